@@ -1,0 +1,27 @@
+# The two commands: `make run` (build the program and run it) and `make test` (every test).
+JOBS ?= $(shell nproc)
+
+.PHONY: run test deps native win32 clean
+
+deps:
+	@tools/install-deps.sh
+
+native: deps
+	cmake --preset native >/dev/null
+	cmake --build --preset native -j $(JOBS)
+
+win32: deps
+	cmake --preset win32 >/dev/null
+	cmake --build --preset win32 -j $(JOBS)
+
+run: win32
+	@echo "walker.exe is at build/win32/app/walker.exe"
+
+test: native win32
+	@echo "== native tests (simulated desktop) =="
+	ctest --preset native -j $(JOBS)
+	@echo "== Windows tests under Wine (private Xvfb screen, virtual desktop) =="
+	tools/wine-session.sh build/win32 ctest --preset win32
+
+clean:
+	rm -rf build

@@ -1,0 +1,33 @@
+#include "desktop/Desktop.h"
+
+#include <stdexcept>
+
+void TSurface::ReadPixels(const TRect& src, const TPixelView& dst, TPoint dstAt)
+{
+    if (const TPixelView* own = Pixels()) {
+        CopyPixels(dst, dstAt, *own, src);
+    }
+}
+
+void TSurface::WritePixels(TPoint dstAt, const TPixelView& src, const TRect& srcRect)
+{
+    if (const TPixelView* own = Pixels()) {
+        CopyPixels(*own, dstAt, src, srcRect);
+    }
+}
+
+bool TSurface::BlitFrom(const TRect& /*dst*/, TSurface& /*src*/, TPoint /*srcAt*/) { return false; }
+
+namespace {
+TDesktop* current = nullptr;
+}
+
+TDesktop& Desktop()
+{
+    if (!current) {
+        throw std::logic_error("no desktop has been put in place");
+    }
+    return *current;
+}
+
+void SetDesktop(TDesktop* desktop) { current = desktop; }

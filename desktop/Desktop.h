@@ -1,0 +1,81 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "desktop/Pixels.h"
+#include "toolkit/Geometry.h"
+
+// Something pixels can be copied to and from: the whole screen, or an off-screen bitmap.
+class TSurface {
+public:
+    virtual ~TSurface() = default;
+    TSurface(const TSurface&) = delete;
+    TSurface& operator=(const TSurface&) = delete;
+
+    // The area holding pixels; for the screen, the screen in screen coordinates.
+    virtual TRect Bounds() const = 0;
+
+    // Direct access to the pixels of an off-screen surface; null for the screen.
+    virtual const TPixelView* Pixels() { return nullptr; }
+
+    // Copies src (in this surface's coordinates) into dst at dstAt. Parts outside this
+    // surface are not read: those destination pixels keep their values.
+    virtual void ReadPixels(const TRect& src, const TPixelView& dst, TPoint dstAt);
+
+    // Copies srcRect of src to dstAt on this surface. Writes outside the surface are dropped.
+    virtual void WritePixels(TPoint dstAt, const TPixelView& src, const TRect& srcRect);
+
+    // A platform's own copy between two of its surfaces (BitBlt on Windows); false when the
+    // pair is not the platform's and the caller copies through pixels instead.
+    virtual bool BlitFrom(const TRect& dst, TSurface& src, TPoint srcAt);
+
+protected:
+    TSurface() = default;
+};
+
+// A region made from rectangles; freed with its owner.
+class TRegion {
+public:
+    virtual ~TRegion() = default;
+    TRegion(const TRegion&) = delete;
+    TRegion& operator=(const TRegion&) = delete;
+
+    // The region as disjoint rectangles, for tests and for backends that repaint by rectangle.
+    virtual std::vector<TRect> Rects() const = 0;
+
+protected:
+    TRegion() = default;
+};
+
+// The platform services for the pointer, the screen size, the pixels of the whole screen and
+// repaint requests to every window.
+class TDesktop {
+public:
+    virtual ~TDesktop() = default;
+
+    // False when the pointer cannot be read (a secure desktop, say); p is then left as it was.
+    virtual bool GetCursorPos(TPoint& p) = 0;
+    virtual int32_t ScreenWidth() = 0;
+    virtual int32_t ScreenHeight() = 0;
+
+    // The whole-screen drawing context; released when the returned object is destroyed.
+    virtual std::unique_ptr<TSurface> GetDC() = 0;
+
+    // An off-screen 32-bit surface of the given size whose pixels the caller can reach.
+    virtual std::unique_ptr<TSurface> CreateBitmap(int32_t width, int32_t height) = 0;
+
+    virtual TRect IntersectRect(const TRect& a, const TRect& b) = 0;
+    virtual std::unique_ptr<TRegion> CreateRectRgnIndirect(const TRect& r) = 0;
+    // a becomes a minus b.
+    virtual void CombineRgnDiff(TRegion& a, const TRegion& b) = 0;
+
+    // Marks the desktop and every window showing part of the region for repainting with their
+    // background erased; null means the whole screen. Returns at once: the windows repaint later,
+    // in their own message processing.
+    virtual void RedrawWindow(const TRegion* region) = 0;
+};
+
+// The desktop the program runs on: program start puts the platform's own in place, a test its own.
+TDesktop& Desktop();
+void SetDesktop(TDesktop* desktop);

@@ -1,0 +1,288 @@
+#include "desktop/sim/SimDesktop.h"
+
+#include <algorithm>
+
+#include "toolkit/Exception.h"
+
+std::vector<TRect> SubtractRect(const TRect& a, const TRect& b)
+{
+    const TRect cut = Intersection(a, b);
+    if (a.IsEmpty()) {
+        return {};
+    }
+    if (cut.IsEmpty()) {
+        return {a};
+    }
+    // Bands above and below the cut, then the pieces beside it.
+    std::vector<TRect> out;
+    const TRect pieces[] = {
+        {a.Left, a.Top, a.Right, cut.Top},
+        {a.Left, cut.Top, cut.Left, cut.Bottom},
+        {cut.Right, cut.Top, a.Right, cut.Bottom},
+        {a.Left, cut.Bottom, a.Right, a.Bottom},
+    };
+    for (const TRect& r : pieces) {
+        if (!r.IsEmpty()) {
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+std::vector<TRect> SubtractRects(const std::vector<TRect>& a, const std::vector<TRect>& b)
+{
+    std::vector<TRect> rest = a;
+    for (const TRect& cut : b) {
+        std::vector<TRect> next;
+        for (const TRect& r : rest) {
+            for (const TRect& piece : SubtractRect(r, cut)) {
+                next.push_back(piece);
+            }
+        }
+        rest.swap(next);
+    }
+    return rest;
+}
+
+class TSimDesktop::TScreenContext : public TSurface {
+public:
+    explicit TScreenContext(TSimDesktop& owner) : owner_(owner) { ++owner_.openContexts_; }
+    ~TScreenContext() override { --owner_.openContexts_; }
+
+    TRect Bounds() const override { return owner_.screen_.View().Bounds(); }
+
+    void ReadPixels(const TRect& src, const TPixelView& dst, TPoint dstAt) override
+    {
+        ++owner_.screenReads_;
+        CopyPixels(dst, dstAt, owner_.screen_.View(), src);
+    }
+
+    void WritePixels(TPoint dstAt, const TPixelView& src, const TRect& srcRect) override
+    {
+        ++owner_.screenWrites_;
+        CopyPixels(owner_.screen_.View(), dstAt, src, srcRect);
+    }
+
+private:
+    TSimDesktop& owner_;
+};
+
+class TSimDesktop::TBitmapSurface : public TSurface {
+public:
+    TBitmapSurface(int32_t width, int32_t height) : pixels_(width, height), view_(pixels_.View()) {}
+    TRect Bounds() const override { return view_.Bounds(); }
+    const TPixelView* Pixels() override { return &view_; }
+
+private:
+    TPixelBuffer pixels_;
+    TPixelView view_;
+};
+
+class TSimDesktop::TSimRegion : public TRegion {
+public:
+    TSimRegion(TSimDesktop& owner, std::vector<TRect> rects) : owner_(owner), rects_(std::move(rects))
+    {
+        ++owner_.openRegions_;
+    }
+    ~TSimRegion() override { --owner_.openRegions_; }
+    std::vector<TRect> Rects() const override { return rects_; }
+    void Set(std::vector<TRect> rects) { rects_ = std::move(rects); }
+
+private:
+    TSimDesktop& owner_;
+    std::vector<TRect> rects_;
+};
+
+TSimDesktop::TSimDesktop(int32_t width, int32_t height, TPaint background)
+    : width_(width), height_(height), background_(std::move(background)), screen_(width, height)
+{
+    if (!background_) {
+        background_ = [](int32_t, int32_t) { return Rgb(0, 128, 128); };
+    }
+    PaintRect(screen_.View().Bounds(), nullptr);
+}
+
+bool TSimDesktop::GetCursorPos(TPoint& p)
+{
+    if (!cursorReadable_) {
+        return false;
+    }
+    p = cursor_;
+    return true;
+}
+
+std::unique_ptr<TSurface> TSimDesktop::GetDC()
+{
+    if (!screenContextAvailable_) {
+        throw EOutOfResources("The screen's drawing context cannot be had");
+    }
+    return std::make_unique<TScreenContext>(*this);
+}
+
+std::unique_ptr<TSurface> TSimDesktop::CreateBitmap(int32_t width, int32_t height)
+{
+    if (!bitmapsAvailable_) {
+        throw EOutOfResources("Out of system resources");
+    }
+    return std::make_unique<TBitmapSurface>(width, height);
+}
+
+TRect TSimDesktop::IntersectRect(const TRect& a, const TRect& b) { return Intersection(a, b); }
+
+std::unique_ptr<TRegion> TSimDesktop::CreateRectRgnIndirect(const TRect& r)
+{
+    std::vector<TRect> rects;
+    if (!r.IsEmpty()) {
+        rects.push_back(r);
+    }
+    return std::make_unique<TSimRegion>(*this, std::move(rects));
+}
+
+void TSimDesktop::CombineRgnDiff(TRegion& a, const TRegion& b)
+{
+    auto& region = dynamic_cast<TSimRegion&>(a);
+    region.Set(SubtractRects(region.Rects(), b.Rects()));
+}
+
+void TSimDesktop::RedrawWindow(const TRegion* region)
+{
+    ++redrawRequests_;
+    std::vector<TRect> area;
+    if (region) {
+        area = region->Rects();
+    } else {
+        area.push_back(screen_.View().Bounds());
+    }
+    lastRedrawArea_ = area;
+    for (const TRect& r : area) {
+        desktopInvalid_.push_back(r);
+        for (TWindow& w : windows_) {
+            const TRect part = Intersection(r, w.Bounds);
+            if (!part.IsEmpty()) {
+                w.Invalid.push_back(part);
+            }
+        }
+    }
+}
+
+int TSimDesktop::AddWindow(const TRect& bounds, TPaint paint)
+{
+    windows_.push_back(TWindow{nextId_++, bounds, std::move(paint), 0, {}});
+    PaintRect(bounds, &windows_.back());
+    return windows_.back().Id;
+}
+
+void TSimDesktop::MoveWindow(int id, const TRect& bounds)
+{
+    for (TWindow& w : windows_) {
+        if (w.Id == id) {
+            const TRect old = w.Bounds;
+            w.Bounds = bounds;
+            desktopInvalid_.push_back(old);
+            for (TWindow& other : windows_) {
+                const TRect part = Intersection(old, other.Bounds);
+                if (!part.IsEmpty()) {
+                    other.Invalid.push_back(part);
+                }
+            }
+            PaintRect(bounds, &w);
+            return;
+        }
+    }
+}
+
+void TSimDesktop::RemoveWindow(int id)
+{
+    auto it = std::find_if(windows_.begin(), windows_.end(), [id](const TWindow& w) { return w.Id == id; });
+    if (it == windows_.end()) {
+        return;
+    }
+    const TRect old = it->Bounds;
+    windows_.erase(it);
+    desktopInvalid_.push_back(old);
+    for (TWindow& other : windows_) {
+        const TRect part = Intersection(old, other.Bounds);
+        if (!part.IsEmpty()) {
+            other.Invalid.push_back(part);
+        }
+    }
+}
+
+void TSimDesktop::InvalidateWindow(int id, const TRect& screenRect)
+{
+    for (TWindow& w : windows_) {
+        if (w.Id == id) {
+            const TRect part = Intersection(screenRect, w.Bounds);
+            if (!part.IsEmpty()) {
+                w.Invalid.push_back(part);
+            }
+        }
+    }
+}
+
+const TSimDesktop::TWindow* TSimDesktop::Window(int id) const
+{
+    for (const TWindow& w : windows_) {
+        if (w.Id == id) {
+            return &w;
+        }
+    }
+    return nullptr;
+}
+
+const TSimDesktop::TWindow* TSimDesktop::TopWindowAt(int32_t x, int32_t y) const
+{
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+        if (it->Bounds.Contains(Point(x, y))) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+TColor32 TSimDesktop::ScenePixel(int32_t x, int32_t y) const
+{
+    const TWindow* w = TopWindowAt(x, y);
+    return w ? w->Paint(x - w->Bounds.Left, y - w->Bounds.Top) : background_(x, y);
+}
+
+// Paints the part of r where `only` is the topmost window (null: the bare desktop), so that no
+// window draws over the windows above it.
+void TSimDesktop::PaintRect(const TRect& r, const TWindow* only)
+{
+    const TRect clip = Intersection(r, screen_.View().Bounds());
+    const TPixelView view = screen_.View();
+    for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
+        for (int32_t x = clip.Left; x < clip.Right; ++x) {
+            const TWindow* top = TopWindowAt(x, y);
+            if (top != only) {
+                continue;
+            }
+            view.At(x, y) = top ? top->Paint(x - top->Bounds.Left, y - top->Bounds.Top) : background_(x, y);
+        }
+    }
+}
+
+bool TSimDesktop::ProcessMessages()
+{
+    bool painted = false;
+    std::vector<TRect> desktopArea;
+    desktopArea.swap(desktopInvalid_);
+    for (const TRect& r : desktopArea) {
+        PaintRect(r, nullptr);
+        painted = true;
+    }
+    for (TWindow& w : windows_) {
+        if (w.Invalid.empty()) {
+            continue;
+        }
+        std::vector<TRect> area;
+        area.swap(w.Invalid);
+        for (const TRect& r : area) {
+            PaintRect(r, &w);
+        }
+        ++w.PaintCount;
+        painted = true;
+    }
+    return painted;
+}

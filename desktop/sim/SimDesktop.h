@@ -1,0 +1,101 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "desktop/Desktop.h"
+
+// An in-memory desktop: a screen of pixels, a background, top-level windows that repaint
+// themselves when asked, a pointer placed by the caller. Repaint requests only mark; the
+// marked parts are painted by ProcessMessages, as a real desktop's windows do in their own time.
+class TSimDesktop : public TDesktop {
+public:
+    // Colour of a window's pixel at (x, y) in its own client coordinates.
+    using TPaint = std::function<TColor32(int32_t x, int32_t y)>;
+
+    struct TWindow {
+        int Id = 0;
+        TRect Bounds;
+        TPaint Paint;
+        int PaintCount = 0;              // how many times it has repainted any part
+        std::vector<TRect> Invalid;      // what it has been asked to repaint and has not yet
+    };
+
+    TSimDesktop(int32_t width, int32_t height, TPaint background = nullptr);
+
+    // The desktop surface.
+    bool GetCursorPos(TPoint& p) override;
+    int32_t ScreenWidth() override { return width_; }
+    int32_t ScreenHeight() override { return height_; }
+    std::unique_ptr<TSurface> GetDC() override;
+    std::unique_ptr<TSurface> CreateBitmap(int32_t width, int32_t height) override;
+    TRect IntersectRect(const TRect& a, const TRect& b) override;
+    std::unique_ptr<TRegion> CreateRectRgnIndirect(const TRect& r) override;
+    void CombineRgnDiff(TRegion& a, const TRegion& b) override;
+    void RedrawWindow(const TRegion* region) override;
+
+    // The test's and the simulated toolkit's side.
+    void SetCursorPos(TPoint p) { cursor_ = p; }
+    void SetCursorReadable(bool readable) { cursorReadable_ = readable; }
+    void SetScreenContextAvailable(bool available) { screenContextAvailable_ = available; }
+    void SetBitmapsAvailable(bool available) { bitmapsAvailable_ = available; }
+
+    // Adds a window on top of the others and paints it at once, as a newly shown window does.
+    int AddWindow(const TRect& bounds, TPaint paint);
+    void MoveWindow(int id, const TRect& bounds);
+    void RemoveWindow(int id);
+    // Marks part of one window for repaint, as an application invalidating itself does.
+    void InvalidateWindow(int id, const TRect& screenRect);
+    const TWindow* Window(int id) const;
+
+    // Lets every window and the desktop repaint what is marked; returns whether anything was.
+    bool ProcessMessages();
+
+    TColor32 Pixel(int32_t x, int32_t y) const { return screen_.At(x, y); }
+    const TPixelBuffer& ScreenPixels() const { return screen_; }
+    // What the screen shows once every window has repainted: the scene without foreign drawing.
+    TColor32 ScenePixel(int32_t x, int32_t y) const;
+
+    // Counters for tests: screen writes and reads through a context, contexts now open, repaint requests.
+    int ScreenWrites() const { return screenWrites_; }
+    int ScreenReads() const { return screenReads_; }
+    int OpenContexts() const { return openContexts_; }
+    int OpenRegions() const { return openRegions_; }
+    int RedrawRequests() const { return redrawRequests_; }
+    // The area of the last repaint request as disjoint rectangles; the whole screen for a null region.
+    const std::vector<TRect>& LastRedrawArea() const { return lastRedrawArea_; }
+    bool DesktopInvalid() const { return !desktopInvalid_.empty(); }
+
+private:
+    class TScreenContext;
+    class TBitmapSurface;
+    class TSimRegion;
+    friend class TScreenContext;
+    friend class TSimRegion;
+
+    const TWindow* TopWindowAt(int32_t x, int32_t y) const;
+    void PaintRect(const TRect& r, const TWindow* only);
+
+    int32_t width_;
+    int32_t height_;
+    TPaint background_;
+    TPixelBuffer screen_;
+    std::vector<TWindow> windows_;  // bottom first
+    std::vector<TRect> desktopInvalid_;
+    int nextId_ = 1;
+    TPoint cursor_;
+    bool cursorReadable_ = true;
+    bool screenContextAvailable_ = true;
+    bool bitmapsAvailable_ = true;
+    int screenWrites_ = 0;
+    int screenReads_ = 0;
+    int openContexts_ = 0;
+    int openRegions_ = 0;
+    int redrawRequests_ = 0;
+    std::vector<TRect> lastRedrawArea_;
+};
+
+// Rectangle arithmetic of the simulated regions, shared with backends that keep rectangle lists.
+std::vector<TRect> SubtractRect(const TRect& a, const TRect& b);
+std::vector<TRect> SubtractRects(const std::vector<TRect>& a, const std::vector<TRect>& b);

@@ -1,0 +1,174 @@
+#include "desktop/win32/Win32Desktop.h"
+
+#include <vector>
+
+#include "toolkit/Exception.h"
+
+namespace {
+
+class TWin32ScreenDC : public TWin32Surface {
+public:
+    TWin32ScreenDC() : dc_(nullptr)
+    {
+        if (!dc_.Get()) {
+            throw EOutOfResources("The screen's drawing context cannot be had");
+        }
+    }
+    TRect Bounds() const override
+    {
+        return TRect{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    }
+    HDC Dc() const override { return dc_.Get(); }
+
+private:
+    ScopedGetDC dc_;
+};
+
+class TWin32Region : public TRegion {
+public:
+    explicit TWin32Region(HRGN region) : region_(region)
+    {
+        if (!region) {
+            ThrowLastError("CreateRectRgnIndirect");
+        }
+    }
+    HRGN Handle() const { return region_.Get(); }
+
+    std::vector<TRect> Rects() const override
+    {
+        const DWORD size = ::GetRegionData(region_.Get(), 0, nullptr);
+        std::vector<char> storage(size);
+        auto* data = reinterpret_cast<RGNDATA*>(storage.data());
+        std::vector<TRect> rects;
+        if (size == 0 || ::GetRegionData(region_.Get(), size, data) == 0) {
+            return rects;
+        }
+        const auto* list = reinterpret_cast<const RECT*>(data->Buffer);
+        for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+            rects.push_back(FromRECT(list[i]));
+        }
+        return rects;
+    }
+
+private:
+    ScopedGdiObject<HRGN> region_;
+};
+
+}  // namespace
+
+HRGN RegionHandle(const TRegion& region) { return dynamic_cast<const TWin32Region&>(region).Handle(); }
+
+bool TWin32Surface::BlitFrom(const TRect& dst, TSurface& src, TPoint srcAt)
+{
+    auto* source = dynamic_cast<TWin32Surface*>(&src);
+    if (!source) {
+        return false;
+    }
+    if (dst.IsEmpty()) {
+        return true;
+    }
+    if (!::BitBlt(Dc(), dst.Left, dst.Top, dst.Width(), dst.Height(), source->Dc(), srcAt.X, srcAt.Y, SRCCOPY)) {
+        ThrowLastError("BitBlt");
+    }
+    return true;
+}
+
+// Plain pixels reach a device context through a DIB of their own size.
+void TWin32Surface::ReadPixels(const TRect& src, const TPixelView& dst, TPoint dstAt)
+{
+    if (src.IsEmpty()) {
+        return;
+    }
+    TWin32Bitmap scratch(src.Width(), src.Height());
+    // Pixels outside this surface are not read, so the scratch starts as the destination.
+    CopyPixels(*scratch.Pixels(), Point(0, 0), dst, ::Bounds(dstAt.X, dstAt.Y, src.Width(), src.Height()));
+    scratch.BlitFrom(::Bounds(0, 0, src.Width(), src.Height()), *this, Point(src.Left, src.Top));
+    CopyPixels(dst, dstAt, *scratch.Pixels(), scratch.Bounds());
+}
+
+void TWin32Surface::WritePixels(TPoint dstAt, const TPixelView& src, const TRect& srcRect)
+{
+    if (srcRect.IsEmpty()) {
+        return;
+    }
+    TWin32Bitmap scratch(srcRect.Width(), srcRect.Height());
+    CopyPixels(*scratch.Pixels(), Point(0, 0), src, srcRect);
+    BlitFrom(::Bounds(dstAt.X, dstAt.Y, srcRect.Width(), srcRect.Height()), scratch, Point(0, 0));
+}
+
+TWin32Bitmap::TWin32Bitmap(int32_t width, int32_t height) : dc_(nullptr)
+{
+    if (!dc_.Get()) {
+        ThrowLastError("CreateCompatibleDC");
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width > 0 ? width : 1;
+    info.bmiHeader.biHeight = -(height > 0 ? height : 1);  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    bitmap_.Reset(::CreateDIBSection(dc_.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap_.Get() || !bits) {
+        throw EOutOfResources("Out of system resources");
+    }
+    view_ = TPixelView{width > 0 ? width : 0, height > 0 ? height : 0, info.bmiHeader.biWidth,
+                       static_cast<TColor32*>(bits)};
+    selected_ = std::make_unique<ScopedSelectObject>(dc_.Get(), bitmap_.Get());
+}
+
+const TPixelView* TWin32Bitmap::Pixels()
+{
+    // GDI may still be drawing into the section; the pixels are only ours once it is done.
+    ::GdiFlush();
+    return &view_;
+}
+
+bool TWin32Desktop::GetCursorPos(TPoint& p)
+{
+    POINT point{};
+    if (!::GetCursorPos(&point)) {
+        return false;
+    }
+    p = Point(point.x, point.y);
+    return true;
+}
+
+int32_t TWin32Desktop::ScreenWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }
+int32_t TWin32Desktop::ScreenHeight() { return ::GetSystemMetrics(SM_CYSCREEN); }
+
+std::unique_ptr<TSurface> TWin32Desktop::GetDC() { return std::make_unique<TWin32ScreenDC>(); }
+
+std::unique_ptr<TSurface> TWin32Desktop::CreateBitmap(int32_t width, int32_t height)
+{
+    return std::make_unique<TWin32Bitmap>(width, height);
+}
+
+TRect TWin32Desktop::IntersectRect(const TRect& a, const TRect& b)
+{
+    const RECT ra = ToRECT(a);
+    const RECT rb = ToRECT(b);
+    RECT out{};
+    ::IntersectRect(&out, &ra, &rb);
+    return FromRECT(out);
+}
+
+std::unique_ptr<TRegion> TWin32Desktop::CreateRectRgnIndirect(const TRect& r)
+{
+    const RECT rect = ToRECT(r);
+    return std::make_unique<TWin32Region>(::CreateRectRgnIndirect(&rect));
+}
+
+void TWin32Desktop::CombineRgnDiff(TRegion& a, const TRegion& b)
+{
+    if (::CombineRgn(RegionHandle(a), RegionHandle(a), RegionHandle(b), RGN_DIFF) == ERROR) {
+        ThrowLastError("CombineRgn");
+    }
+}
+
+void TWin32Desktop::RedrawWindow(const TRegion* region)
+{
+    ::RedrawWindow(nullptr, nullptr, region ? RegionHandle(*region) : nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}

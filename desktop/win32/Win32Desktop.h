@@ -1,0 +1,50 @@
+#pragma once
+
+#include "desktop/Desktop.h"
+#include "desktop/win32/Win32Guards.h"
+
+// A surface with a GDI device context, so copies between two of them are real BitBlts.
+class TWin32Surface : public TSurface {
+public:
+    virtual HDC Dc() const = 0;
+
+    void ReadPixels(const TRect& src, const TPixelView& dst, TPoint dstAt) override;
+    void WritePixels(TPoint dstAt, const TPixelView& src, const TRect& srcRect) override;
+    bool BlitFrom(const TRect& dst, TSurface& src, TPoint srcAt) override;
+};
+
+// A 32-bit top-down DIB section selected into its own memory DC: GDI draws on it and the
+// program reads its pixels directly.
+class TWin32Bitmap : public TWin32Surface {
+public:
+    TWin32Bitmap(int32_t width, int32_t height);
+    TRect Bounds() const override { return view_.Bounds(); }
+    const TPixelView* Pixels() override;
+    HDC Dc() const override { return dc_.Get(); }
+    HBITMAP Handle() const { return bitmap_.Get(); }
+
+private:
+    ScopedMemoryDC dc_;
+    ScopedGdiObject<HBITMAP> bitmap_;
+    TPixelView view_;
+    std::unique_ptr<ScopedSelectObject> selected_;  // released first, before the bitmap and the DC
+};
+
+class TWin32Desktop : public TDesktop {
+public:
+    bool GetCursorPos(TPoint& p) override;
+    int32_t ScreenWidth() override;
+    int32_t ScreenHeight() override;
+    std::unique_ptr<TSurface> GetDC() override;
+    std::unique_ptr<TSurface> CreateBitmap(int32_t width, int32_t height) override;
+    TRect IntersectRect(const TRect& a, const TRect& b) override;
+    std::unique_ptr<TRegion> CreateRectRgnIndirect(const TRect& r) override;
+    void CombineRgnDiff(TRegion& a, const TRegion& b) override;
+    void RedrawWindow(const TRegion* region) override;
+};
+
+// The region's handle, for code that hands it to the platform.
+HRGN RegionHandle(const TRegion& region);
+
+inline RECT ToRECT(const TRect& r) { return RECT{r.Left, r.Top, r.Right, r.Bottom}; }
+inline TRect FromRECT(const RECT& r) { return TRect{r.left, r.top, r.right, r.bottom}; }

@@ -1,0 +1,92 @@
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <string>
+
+// One small guard per Win32 acquire/release pair, so that a leak or a wrong release order
+// cannot be written.
+
+class ScopedGetDC {
+public:
+    explicit ScopedGetDC(HWND hwnd) : hwnd_(hwnd), dc_(::GetDC(hwnd)) {}
+    ~ScopedGetDC()
+    {
+        if (dc_) {
+            ::ReleaseDC(hwnd_, dc_);
+        }
+    }
+    ScopedGetDC(const ScopedGetDC&) = delete;
+    ScopedGetDC& operator=(const ScopedGetDC&) = delete;
+    HDC Get() const { return dc_; }
+
+private:
+    HWND hwnd_;
+    HDC dc_;
+};
+
+class ScopedMemoryDC {
+public:
+    explicit ScopedMemoryDC(HDC compatible) : dc_(::CreateCompatibleDC(compatible)) {}
+    ~ScopedMemoryDC()
+    {
+        if (dc_) {
+            ::DeleteDC(dc_);
+        }
+    }
+    ScopedMemoryDC(const ScopedMemoryDC&) = delete;
+    ScopedMemoryDC& operator=(const ScopedMemoryDC&) = delete;
+    HDC Get() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
+class ScopedSelectObject {
+public:
+    ScopedSelectObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(::SelectObject(dc, object)) {}
+    ~ScopedSelectObject()
+    {
+        if (previous_ && previous_ != HGDI_ERROR) {
+            ::SelectObject(dc_, previous_);
+        }
+    }
+    ScopedSelectObject(const ScopedSelectObject&) = delete;
+    ScopedSelectObject& operator=(const ScopedSelectObject&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+template <typename Handle>
+class ScopedGdiObject {
+public:
+    explicit ScopedGdiObject(Handle object = nullptr) : object_(object) {}
+    ~ScopedGdiObject() { Reset(); }
+    ScopedGdiObject(const ScopedGdiObject&) = delete;
+    ScopedGdiObject& operator=(const ScopedGdiObject&) = delete;
+    Handle Get() const { return object_; }
+    void Reset(Handle object = nullptr)
+    {
+        if (object_) {
+            ::DeleteObject(object_);
+        }
+        object_ = object;
+    }
+
+private:
+    Handle object_;
+};
+
+// The text Windows gives for an error code, in UTF-8.
+std::string SystemErrorText(DWORD code);
+
+// Throws an Exception saying what failed and why, from GetLastError.
+[[noreturn]] void ThrowLastError(const char* what);
+
+std::string Utf8FromWide(const wchar_t* text);
+std::wstring WideFromUtf8(const std::string& text);

@@ -1,0 +1,62 @@
+#include "tests/DesktopHarness.h"
+
+#include <stdexcept>
+
+#include "desktop/sim/SimDesktop.h"
+
+TPixelBuffer TDesktopHarness::Capture(const TRect& r)
+{
+    TPixelBuffer out(r.Width(), r.Height());
+    auto screen = Surface().GetDC();
+    screen->ReadPixels(r, out.View(), Point(0, 0));
+    return out;
+}
+
+TColor32 TDesktopHarness::PixelAt(int32_t x, int32_t y) { return Capture(Bounds(x, y, 1, 1)).At(0, 0); }
+
+namespace {
+
+class TSimHarness : public TDesktopHarness {
+public:
+    TSimHarness() : desktop_(1024, 768) {}
+    TDesktop& Surface() override { return desktop_; }
+    void AddWindow(const TRect& bounds, TPaint paint) override
+    {
+        ids_.push_back(desktop_.AddWindow(bounds, std::move(paint)));
+    }
+    void SetCursorPos(TPoint p) override { desktop_.SetCursorPos(p); }
+    void ProcessMessages() override { desktop_.ProcessMessages(); }
+    int PaintCount(size_t window) override { return desktop_.Window(ids_.at(window))->PaintCount; }
+
+private:
+    TSimDesktop desktop_;
+    std::vector<int> ids_;
+};
+
+}  // namespace
+
+#if defined(_WIN32)
+std::unique_ptr<TDesktopHarness> MakeWin32Harness();
+#endif
+
+std::vector<std::string> HarnessNames()
+{
+#if defined(_WIN32)
+    return {"sim", "win32"};
+#else
+    return {"sim"};
+#endif
+}
+
+std::unique_ptr<TDesktopHarness> MakeHarness(const std::string& name)
+{
+    if (name == "sim") {
+        return std::make_unique<TSimHarness>();
+    }
+#if defined(_WIN32)
+    if (name == "win32") {
+        return MakeWin32Harness();
+    }
+#endif
+    throw std::invalid_argument("no desktop harness " + name);
+}

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/sim/SimDesktop.h"
+#include "walker/Walker.h"
+
+namespace {
+
+struct MotionCase {
+    const char* Name;
+    int32_t ScreenWidth;
+    int32_t ScreenHeight;
+    std::optional<TPoint> Start;   // none: placed at the screen centre
+    int32_t StartStepY;
+    std::optional<int32_t> PointerY;  // none: the pointer cannot be read
+    std::vector<TPoint> Expected;  // SpritePos after placement (no moves) or after each move
+    const char* Text;              // position text at the end, when given
+};
+
+const MotionCase kMotionCases[] = {
+    {"PlacedOn1024x768", 1024, 768, std::nullopt, 0, 0, {{485, 351}}, "(X:485,Y:351)"},
+    {"PlacedOn800x600", 800, 600, std::nullopt, 0, 0, {{373, 267}}, nullptr},
+    {"PlacedOnTinyScreenRoundsTowardZero", 49, 60, std::nullopt, 0, 0, {{-2, -2}}, "(X:-2,Y:-2)"},
+    {"FirstTickWithPointerAtTopEdgeMovesOnlyLeft", 1024, 768, std::nullopt, 0, 351, {{485, 351}, {481, 351}},
+     nullptr},
+    {"WorkedFirstMove", 1024, 768, std::nullopt, 0, 400, {{485, 351}, {481, 353}}, "(X:481,Y:353)"},
+    {"FixedPointerArrivingDownOscillates", 1024, 768, TPoint{500, 96}, 0, 100,
+     {{496, 98}, {492, 100}, {488, 102}, {484, 100}, {480, 98}, {476, 100}, {472, 102}, {468, 100}}, nullptr},
+    {"FixedPointerArrivingUpOscillates", 1024, 768, TPoint{500, 104}, 0, 100,
+     {{496, 102}, {492, 100}, {488, 98}, {484, 100}, {480, 102}, {476, 100}, {472, 98}}, nullptr},
+    {"OddDifferenceAlternatesAroundPointer", 1024, 768, TPoint{500, 97}, 0, 100,
+     {{496, 99}, {492, 101}, {488, 99}, {484, 101}, {480, 99}}, nullptr},
+    {"LandingOnMinusWidthStaysThenWraps", 1024, 768, TPoint{-50, 10}, 0, 10, {{-54, 10}, {1024, 10}},
+     "(X:1024,Y:10)"},
+    {"LandingOnMinus55Wraps", 800, 600, TPoint{-51, 10}, 0, 10, {{800, 10}}, nullptr},
+    {"NegativeCoordinatesPrintWithSign", 1024, 768, TPoint{1, 351}, 0, 351, {{-3, 351}}, "(X:-3,Y:351)"},
+    {"YIsNotKeptOnScreen", 1024, 768, TPoint{600, 761}, 0, 767, {{596, 763}, {592, 765}, {588, 767}, {584, 769},
+     {580, 767}}, "(X:580,Y:767)"},
+    {"UnreadablePointerKeepsTheCourse", 1024, 768, TPoint{485, 351}, -2, std::nullopt, {{481, 353}, {477, 355}},
+     nullptr},
+    {"UnreadablePointerBeforeAnyTurnMovesOnlyLeft", 1024, 768, TPoint{485, 351}, 0, std::nullopt,
+     {{481, 351}}, nullptr},
+};
+
+void PrintTo(const MotionCase& c, std::ostream* os) { *os << c.Name; }
+
+class WalkerMotion : public ::testing::TestWithParam<MotionCase> {};
+
+TEST_P(WalkerMotion, FollowsThePointerHeightAndWraps)
+{
+    const MotionCase& c = GetParam();
+    TSimDesktop desktop(c.ScreenWidth, c.ScreenHeight);
+    SetDesktop(&desktop);
+    desktop.SetCursorReadable(c.PointerY.has_value());
+    // The pointer's X never matters; put it far right to show that.
+    desktop.SetCursorPos(Point(c.ScreenWidth - 1, c.PointerY.value_or(0)));
+
+    TWalker walker;
+    walker.SpriteWidth = 54;
+    walker.SpriteHeight = 65;
+    size_t first = 0;
+    if (c.Start) {
+        walker.SpritePos = walker.LastPos = *c.Start;
+        walker.StepY = c.StartStepY;
+    } else {
+        walker.PlaceSprite();
+        EXPECT_EQ(walker.SpritePos, c.Expected[0]);
+        EXPECT_EQ(walker.LastPos, walker.SpritePos);
+        EXPECT_EQ(walker.StepX, 0);
+        EXPECT_EQ(walker.StepY, 0);
+        first = 1;
+    }
+    for (size_t i = first; i < c.Expected.size(); ++i) {
+        const TPoint before = walker.SpritePos;
+        walker.MoveSprite();
+        EXPECT_EQ(walker.SpritePos, c.Expected[i]) << "after move " << i;
+        EXPECT_EQ(walker.LastPos, before) << "after move " << i;
+        EXPECT_EQ(walker.StepX, 4);
+    }
+    if (c.Text) {
+        EXPECT_EQ(walker.PositionText(), c.Text);
+    }
+    SetDesktop(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WalkerMotion, ::testing::ValuesIn(kMotionCases),
+                         [](const ::testing::TestParamInfo<MotionCase>& p) { return std::string(p.param.Name); });
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include <memory>
+#include <vector>
+
+#include "desktop/win32/Win32Desktop.h"
+#include "tests/DesktopHarness.h"
+
+namespace {
+
+struct TTestWindow {
+    TDesktopHarness::TPaint Paint;
+    int PaintCount = 0;
+    HWND Handle = nullptr;
+};
+
+LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    auto* window = reinterpret_cast<TTestWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;  // WM_PAINT covers every pixel
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(hwnd, &ps);
+        if (window) {
+            RECT client;
+            ::GetClientRect(hwnd, &client);
+            TWin32Bitmap pixels(client.right, client.bottom);
+            const TPixelView& view = *pixels.Pixels();
+            for (int32_t y = 0; y < view.Height; ++y) {
+                for (int32_t x = 0; x < view.Width; ++x) {
+                    view.At(x, y) = window->Paint(x, y);
+                }
+            }
+            ::BitBlt(dc, 0, 0, client.right, client.bottom, pixels.Dc(), 0, 0, SRCCOPY);
+            ++window->PaintCount;
+        }
+        ::EndPaint(hwnd, &ps);
+        return 0;
+    }
+    default:
+        return ::DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+}
+
+const wchar_t* TestWindowClass()
+{
+    static const wchar_t* name = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = TestWindowProc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"WalkerTestWindow";
+        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        ::RegisterClassW(&wc);
+        return L"WalkerTestWindow";
+    }();
+    return name;
+}
+
+class TWin32Harness : public TDesktopHarness {
+public:
+    ~TWin32Harness() override
+    {
+        for (auto& w : windows_) {
+            ::DestroyWindow(w->Handle);
+        }
+        Pump();
+    }
+    TDesktop& Surface() override { return desktop_; }
+
+    void AddWindow(const TRect& bounds, TPaint paint) override
+    {
+        auto window = std::make_unique<TTestWindow>();
+        window->Paint = std::move(paint);
+        window->Handle = ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, TestWindowClass(), L"pattern", WS_POPUP,
+                                           bounds.Left, bounds.Top, bounds.Width(), bounds.Height(), nullptr, nullptr,
+                                           ::GetModuleHandleW(nullptr), nullptr);
+        ::SetWindowLongPtrW(window->Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window.get()));
+        ::ShowWindow(window->Handle, SW_SHOWNOACTIVATE);
+        ::UpdateWindow(window->Handle);
+        windows_.push_back(std::move(window));
+        ProcessMessages();
+    }
+
+    void SetCursorPos(TPoint p) override { ::SetCursorPos(p.X, p.Y); }
+
+    void ProcessMessages() override
+    {
+        // The desktop itself repaints in another process, so give it a moment after our own windows.
+        for (int round = 0; round < 8; ++round) {
+            Pump();
+            ::Sleep(25);
+        }
+        Pump();
+    }
+
+    int PaintCount(size_t window) override { return windows_.at(window)->PaintCount; }
+
+private:
+    static void Pump()
+    {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+
+    TWin32Desktop desktop_;
+    std::vector<std::unique_ptr<TTestWindow>> windows_;
+};
+
+}  // namespace
+
+std::unique_ptr<TDesktopHarness> MakeWin32Harness() { return std::make_unique<TWin32Harness>(); }

@@ -1,0 +1,12 @@
+#include "toolkit/Screen.h"
+
+#include "desktop/Desktop.h"
+
+int32_t TScreen::Width() const { return Desktop().ScreenWidth(); }
+int32_t TScreen::Height() const { return Desktop().ScreenHeight(); }
+
+namespace {
+TScreen screen;
+}
+
+TScreen* Screen = &screen;

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Runs a command under Wine on a private Xvfb screen, with a private prefix in which every
+# program runs inside one 1024x768 Wine virtual desktop, and stops everything it started.
+#   tools/wine-session.sh PREFIX_DIR COMMAND...
+# Inside COMMAND, DISPLAY and WINEPREFIX point at the private screen and prefix.
+set -euo pipefail
+
+prefix_dir=$(realpath -m "$1")
+shift
+mkdir -p "$prefix_dir"
+export WINEPREFIX="$prefix_dir/wineprefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset WAYLAND_DISPLAY
+session=$(mktemp -d)
+xvfb_pid=""
+keeper_pid=""
+
+cleanup() {
+    set +e
+    if [ -n "$keeper_pid" ]; then
+        exec 7>&-
+        for _ in $(seq 50); do
+            kill -0 "$keeper_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+    fi
+    # Everything left in the private prefix is ours: end it and wait for wineserver to go.
+    wineserver -k >/dev/null 2>&1
+    wineserver -w >/dev/null 2>&1
+    [ -n "$keeper_pid" ] && wait "$keeper_pid" 2>/dev/null
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    rm -rf "$session"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display number itself and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$session/display" >"$session/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$session/display" ] && break
+    sleep 0.05
+done
+[ -s "$session/display" ] || { echo "wine-session: Xvfb did not start" >&2; cat "$session/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$session/display")"
+
+if [ ! -f "$prefix_dir/.walker-prefix-ready" ]; then
+    wineboot -i >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    # Every program runs in one virtual desktop, where screen drawing and desktop repaints work.
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+    fonts="$WINEPREFIX/drive_c/windows/Fonts"
+    mkdir -p "$fonts"
+    for f in /usr/share/wine/fonts/* /usr/share/fonts/truetype/wqy/wqy-microhei.ttc; do
+        [ -e "$f" ] && ln -sf "$f" "$fonts/"
+    done
+    wineserver -w
+    touch "$prefix_dir/.walker-prefix-ready"
+fi
+
+# One long-lived Wine process keeps wineserver and its services up, so that each test does not
+# pay for starting them; it ends when fd 7 is closed.
+mkfifo "$session/keep"
+wine cmd <"$session/keep" >/dev/null 2>&1 &
+keeper_pid=$!
+exec 7>"$session/keep"
+# Nothing else may hold the keeper's fifo open, or it never sees its end.
+wine cmd /c exit >/dev/null 2>&1 7>&-
+
+set +e
+"$@" 7>&-
+rc=$?
+exit $rc
