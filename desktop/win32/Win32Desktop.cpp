@@ -76,6 +76,10 @@ bool TWin32Surface::BlitFrom(const TRect& dst, TSurface& src, TPoint srcAt)
 // Plain pixels reach a device context through a DIB of their own size.
 void TWin32Surface::ReadPixels(const TRect& src, const TPixelView& dst, TPoint dstAt)
 {
+    if (Pixels()) {
+        TSurface::ReadPixels(src, dst, dstAt);
+        return;
+    }
     if (src.IsEmpty()) {
         return;
     }
@@ -88,6 +92,10 @@ void TWin32Surface::ReadPixels(const TRect& src, const TPixelView& dst, TPoint d
 
 void TWin32Surface::WritePixels(TPoint dstAt, const TPixelView& src, const TRect& srcRect)
 {
+    if (Pixels()) {
+        TSurface::WritePixels(dstAt, src, srcRect);
+        return;
+    }
     if (srcRect.IsEmpty()) {
         return;
     }
