@@ -1,0 +1,118 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/Graphics.h"
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+// Owns the components given it as owner and frees them with itself.
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent* owner);
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    TComponent* Owner() const { return owner_; }
+    const std::string& Name() const { return name_; }
+    void SetName(const std::string& name) { name_ = name; }
+    int32_t Tag() const { return tag_; }
+    void SetTag(int32_t tag) { tag_ = tag; }
+
+private:
+    TComponent* owner_;
+    std::vector<TComponent*> owned_;
+    std::string name_;
+    int32_t tag_ = 0;
+};
+
+class TWinControl;
+
+// Something shown inside a window at a position in its parent's client area.
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* owner) : TComponent(owner) {}
+
+    int32_t Left() const { return bounds_.Left; }
+    int32_t Top() const { return bounds_.Top; }
+    int32_t Width() const { return bounds_.Width(); }
+    int32_t Height() const { return bounds_.Height(); }
+    TRect BoundsRect() const { return bounds_; }
+    virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
+
+    TWinControl* Parent() const { return parent_; }
+    void SetParent(TWinControl* parent);
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+
+    // Paints the control in its own client coordinates; the parent has painted beneath it.
+    virtual void Paint(TCanvas& canvas);
+    // Asks for a repaint of the whole control.
+    void Invalidate();
+
+private:
+    friend class TWinControl;
+    TRect bounds_;
+    TWinControl* parent_ = nullptr;
+    bool visible_ = true;
+};
+
+// A control that holds other controls and paints its background in its colour.
+class TWinControl : public TControl {
+public:
+    explicit TWinControl(TComponent* owner) : TControl(owner) {}
+    ~TWinControl() override;
+
+    TColor32 Color() const { return color_; }
+    void SetColor(TColor32 color);
+    const std::vector<TControl*>& Controls() const { return controls_; }
+
+    void Paint(TCanvas& canvas) override;
+    // Paints this control and its children, each in its own place, onto canvas at origin.
+    void PaintTree(TCanvas& canvas, TPoint origin);
+    // Marks part of this control (client coordinates) for repaint; a window passes it to the platform.
+    virtual void InvalidateRect(const TRect& r);
+
+private:
+    friend class TControl;
+    TColor32 color_ = 0x00F0F0F0;
+    std::vector<TControl*> controls_;
+};
+
+// Holds one graphic; assigning a bitmap stores a copy of its own and frees the previous one.
+class TPicture : public TObject {
+public:
+    TBitmap* Bitmap();
+    void SetBitmap(TBitmap* bitmap);
+    TGraphic* Graphic() const { return graphic_.get(); }
+    // Runs after every change of the graphic.
+    TNotifyEvent OnChange;
+
+private:
+    std::unique_ptr<TBitmap> graphic_;
+};
+
+// Shows a picture at its top-left; with Transparent, the picture's transparent colour lets the
+// parent show through.
+class TImage : public TControl {
+public:
+    explicit TImage(TComponent* owner);
+    TPicture* Picture() { return &picture_; }
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool transparent);
+    void Paint(TCanvas& canvas) override;
+
+private:
+    void PictureChanged();
+    TPicture picture_;
+    bool transparent_ = false;
+};
