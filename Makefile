@@ -1,7 +1,7 @@
 # The two commands: `make run` (build the program and run it) and `make test` (every test).
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps native win32 clean
+.PHONY: run test bench deps native win32 clean
 
 deps:
 	@tools/install-deps.sh
@@ -22,6 +22,9 @@ test: native win32
 	ctest --preset native -j $(JOBS)
 	@echo "== Windows tests under Wine (private Xvfb screen, virtual desktop) =="
 	tools/wine-session.sh build/win32 ctest --preset win32
+
+bench: native
+	@build/native/walker_bench
 
 clean:
 	rm -rf build

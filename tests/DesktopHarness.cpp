@@ -12,6 +12,19 @@ TPixelBuffer TDesktopHarness::Capture(const TRect& r)
     return out;
 }
 
+TPixelSet PixelsOf(const std::vector<TRect>& rects)
+{
+    TPixelSet out;
+    for (const TRect& r : rects) {
+        for (int32_t y = r.Top; y < r.Bottom; ++y) {
+            for (int32_t x = r.Left; x < r.Right; ++x) {
+                out.insert({x, y});
+            }
+        }
+    }
+    return out;
+}
+
 TColor32 TDesktopHarness::PixelAt(int32_t x, int32_t y) { return Capture(Bounds(x, y, 1, 1)).At(0, 0); }
 
 namespace {
@@ -27,6 +40,17 @@ public:
     void SetCursorPos(TPoint p) override { desktop_.SetCursorPos(p); }
     void ProcessMessages() override { desktop_.ProcessMessages(); }
     int PaintCount(size_t window) override { return desktop_.Window(ids_.at(window))->PaintCount; }
+    std::vector<TRect> PendingRepaint(size_t window) override
+    {
+        // Overlapping marks are one area, as an update region is.
+        std::vector<TRect> area;
+        for (const TRect& r : desktop_.Window(ids_.at(window))->Invalid) {
+            for (const TRect& piece : SubtractRects({r}, area)) {
+                area.push_back(piece);
+            }
+        }
+        return area;
+    }
 
 private:
     TSimDesktop desktop_;

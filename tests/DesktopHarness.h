@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <set>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,8 @@ public:
     virtual void ProcessMessages() = 0;
     // How many times the i-th window added has painted.
     virtual int PaintCount(size_t window) = 0;
+    // The part of the i-th window (screen coordinates) marked for repaint and not yet repainted.
+    virtual std::vector<TRect> PendingRepaint(size_t window) = 0;
 
     // The screen's pixels in r, read through the whole-screen context.
     TPixelBuffer Capture(const TRect& r);
@@ -38,3 +42,7 @@ inline TColor32 UniquePattern(int32_t x, int32_t y)
     return Rgb(static_cast<uint8_t>(x), static_cast<uint8_t>(y),
                static_cast<uint8_t>(0x40 | (((x >> 8) & 7) << 3) | ((y >> 8) & 7)));
 }
+
+// The pixels a list of rectangles covers, so areas made of different rectangles compare equal.
+using TPixelSet = std::set<std::pair<int32_t, int32_t>>;
+TPixelSet PixelsOf(const std::vector<TRect>& rects);

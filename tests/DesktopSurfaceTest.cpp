@@ -7,19 +7,14 @@
 
 namespace {
 
-using TPixelSet = std::set<std::pair<int32_t, int32_t>>;
-
-TPixelSet PixelsOf(const std::vector<TRect>& rects)
+// Rectangles of one region do not overlap.
+void ExpectDisjoint(const std::vector<TRect>& rects)
 {
-    TPixelSet out;
+    size_t total = 0;
     for (const TRect& r : rects) {
-        for (int32_t y = r.Top; y < r.Bottom; ++y) {
-            for (int32_t x = r.Left; x < r.Right; ++x) {
-                EXPECT_TRUE(out.insert({x, y}).second) << "rectangles overlap at " << x << "," << y;
-            }
-        }
+        total += static_cast<size_t>(r.Width()) * static_cast<size_t>(r.Height());
     }
-    return out;
+    EXPECT_EQ(PixelsOf(rects).size(), total);
 }
 
 class DesktopSurface : public ::testing::TestWithParam<std::string> {
@@ -147,6 +142,7 @@ TEST_P(DesktopSurface, RegionDifferenceLeavesTheLShapedRemainder)
     auto newRegion = Surface().CreateRectRgnIndirect(Rect(481, 353, 535, 418));
     Surface().CombineRgnDiff(*oldRegion, *newRegion);
     TPixelSet expected = PixelsOf({Rect(535, 351, 539, 416), Rect(485, 351, 535, 353)});
+    ExpectDisjoint(oldRegion->Rects());
     EXPECT_EQ(PixelsOf(oldRegion->Rects()), expected);
     EXPECT_EQ(PixelsOf(newRegion->Rects()), PixelsOf({Rect(481, 353, 535, 418)}));
 

@@ -64,10 +64,17 @@ bool TWin32Surface::BlitFrom(const TRect& dst, TSurface& src, TPoint srcAt)
     if (!source) {
         return false;
     }
-    if (dst.IsEmpty()) {
+    // Only what lies inside both surfaces is copied: a screen DC read past the screen's edge
+    // gives black for the whole blit under some drivers, the pixels on the screen included.
+    const int32_t dx = dst.Left - srcAt.X;
+    const int32_t dy = dst.Top - srcAt.Y;
+    TRect from = Intersection(::Bounds(srcAt.X, srcAt.Y, dst.Width(), dst.Height()), source->Bounds());
+    from = Intersection(from, TRect{Bounds().Left - dx, Bounds().Top - dy, Bounds().Right - dx, Bounds().Bottom - dy});
+    if (from.IsEmpty()) {
         return true;
     }
-    if (!::BitBlt(Dc(), dst.Left, dst.Top, dst.Width(), dst.Height(), source->Dc(), srcAt.X, srcAt.Y, SRCCOPY)) {
+    if (!::BitBlt(Dc(), from.Left + dx, from.Top + dy, from.Width(), from.Height(), source->Dc(), from.Left, from.Top,
+                  SRCCOPY)) {
         ThrowLastError("BitBlt");
     }
     return true;

@@ -95,6 +95,20 @@ public:
 
     int PaintCount(size_t window) override { return windows_.at(window)->PaintCount; }
 
+    std::vector<TRect> PendingRepaint(size_t window) override
+    {
+        HWND hwnd = windows_.at(window)->Handle;
+        auto update = Surface().CreateRectRgnIndirect(TRect{});
+        ::GetUpdateRgn(hwnd, RegionHandle(*update), FALSE);
+        POINT origin{0, 0};
+        ::ClientToScreen(hwnd, &origin);
+        std::vector<TRect> area;
+        for (const TRect& r : update->Rects()) {
+            area.push_back(TRect{r.Left + origin.x, r.Top + origin.y, r.Right + origin.x, r.Bottom + origin.y});
+        }
+        return area;
+    }
+
 private:
     static void Pump()
     {

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/DesktopHarness.h"
+#include "toolkit/Graphics.h"
+
+namespace {
+
+constexpr TColor32 kWhite = 0x00FFFFFF;
+constexpr TColor32 kGrey = 0x00808080;
+
+class Canvas : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        harness_ = MakeHarness(GetParam());
+        SetDesktop(&harness_->Surface());
+    }
+    void TearDown() override { SetDesktop(nullptr); }
+
+    static std::unique_ptr<TBitmap> Patterned(int32_t w, int32_t h)
+    {
+        auto b = std::make_unique<TBitmap>();
+        b->SetSize(w, h);
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                b->Pixels().At(x, y) = UniquePattern(x, y);
+            }
+        }
+        return b;
+    }
+    static std::unique_ptr<TBitmap> Filled(int32_t w, int32_t h, TColor32 c)
+    {
+        auto b = std::make_unique<TBitmap>();
+        b->SetSize(w, h);
+        b->Canvas()->FillRect(Bounds(0, 0, w, h), c);
+        return b;
+    }
+
+    std::unique_ptr<TDesktopHarness> harness_;
+};
+
+TEST_P(Canvas, NewBitmapIsWhiteAndResizingKeepsWhatFits)
+{
+    auto b = Patterned(4, 3);
+    b->SetWidth(6);
+    EXPECT_EQ(b->Pixels().At(3, 2), UniquePattern(3, 2));
+    EXPECT_EQ(b->Pixels().At(5, 0), kWhite);
+    EXPECT_EQ(b->Width(), 6);
+    EXPECT_EQ(b->Height(), 3);
+}
+
+TEST_P(Canvas, CopyRectCopiesOnlyWhatLiesInsideBothBitmaps)
+{
+    struct Case {
+        const char* Name;
+        TRect Dest, Source;
+    } cases[] = {
+        {"inside", {2, 2, 6, 6}, {1, 1, 5, 5}},
+        {"source hangs off the top left", {0, 0, 6, 6}, {-2, -3, 4, 3}},
+        {"destination hangs off the bottom right", {6, 7, 12, 13}, {0, 0, 6, 6}},
+        {"no area", {3, 3, 3, 8}, {0, 0, 0, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto src = Patterned(8, 8);
+        auto dst = Filled(10, 10, kGrey);
+        dst->Canvas()->CopyRect(c.Dest, *src->Canvas(), c.Source);
+        for (int32_t y = 0; y < 10; ++y) {
+            for (int32_t x = 0; x < 10; ++x) {
+                const TPoint from = Point(x - c.Dest.Left + c.Source.Left, y - c.Dest.Top + c.Source.Top);
+                const bool copied = c.Dest.Contains(Point(x, y)) && Rect(0, 0, 8, 8).Contains(from);
+                ASSERT_EQ(dst->Pixels().At(x, y), copied ? UniquePattern(from.X, from.Y) : kGrey)
+                    << "at " << Point(x, y);
+            }
+        }
+    }
+}
+
+TEST_P(Canvas, CopyRectStretchesWhenTheSizesDiffer)
+{
+    auto src = Patterned(2, 2);
+    auto dst = Filled(4, 4, kGrey);
+    dst->Canvas()->CopyRect(Rect(0, 0, 4, 4), *src->Canvas(), Rect(0, 0, 2, 2));
+    for (int32_t y = 0; y < 4; ++y) {
+        for (int32_t x = 0; x < 4; ++x) {
+            EXPECT_EQ(dst->Pixels().At(x, y), UniquePattern(x / 2, y / 2)) << "at " << Point(x, y);
+        }
+    }
+}
+
+TEST_P(Canvas, DrawLeavesTheTransparentColourOutOnlyWhenTransparent)
+{
+    auto picture = Filled(5, 5, kWhite);
+    picture->Pixels().At(2, 1) = 0x00123456;
+    picture->Pixels().At(0, 0) = 0x00FEFEFE;  // near white is not the key
+    for (bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent ? "transparent" : "opaque");
+        picture->SetTransparent(transparent);
+        auto dst = Filled(8, 8, kGrey);
+        dst->Canvas()->Draw(1, 2, picture.get());
+        for (int32_t y = 0; y < 8; ++y) {
+            for (int32_t x = 0; x < 8; ++x) {
+                TColor32 want = kGrey;
+                if (Rect(1, 2, 6, 7).Contains(Point(x, y))) {
+                    const TColor32 own = picture->Pixels().At(x - 1, y - 2);
+                    want = transparent && own == kWhite ? kGrey : own;
+                }
+                ASSERT_EQ(dst->Pixels().At(x, y), want) << "at " << Point(x, y);
+            }
+        }
+    }
+}
+
+TEST_P(Canvas, ScreenCanvasReadsAndWritesTheScreenAndDropsWhatFallsOff)
+{
+    auto screen = harness_->Surface().GetDC();
+    TCanvas canvas(screen.get());
+    auto src = Patterned(20, 10);
+    // Half of it falls off the right edge of the screen.
+    canvas.CopyRect(Rect(1014, 100, 1034, 110), *src->Canvas(), Rect(0, 0, 20, 10));
+    auto back = Filled(20, 10, kGrey);
+    back->Canvas()->CopyRect(Rect(0, 0, 20, 10), canvas, Rect(1014, 100, 1034, 110));
+    for (int32_t y = 0; y < 10; ++y) {
+        for (int32_t x = 0; x < 10; ++x) {
+            ASSERT_EQ(back->Pixels().At(x, y), UniquePattern(x, y)) << "at " << Point(x, y);
+        }
+    }
+    screen.reset();
+    harness_->Surface().RedrawWindow(nullptr);
+    harness_->ProcessMessages();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Canvas, ::testing::ValuesIn(HarnessNames()),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+}  // namespace

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "desktop/sim/SimDesktop.h"
+#include "tests/DesktopHarness.h"
+#include "toolkit/Graphics.h"
+#include "walker/Walker.h"
+
+namespace {
+
+constexpr TColor32 kWhite = 0x00FFFFFF;
+constexpr TColor32 kRed = 0x00FF0000;
+
+// A 54 x 65 sprite on white: opaque pixels in an ellipse with holes, so transparency shows inside too.
+std::unique_ptr<TBitmap> MakePicture()
+{
+    auto picture = std::make_unique<TBitmap>();
+    picture->SetSize(54, 65);
+    const TPixelView p = picture->Pixels();
+    for (int32_t y = 0; y < 65; ++y) {
+        for (int32_t x = 0; x < 54; ++x) {
+            const int32_t dx = x - 27;
+            const int32_t dy = y - 30;
+            const bool inside = dx * dx * 30 * 30 + dy * dy * 25 * 25 < 25 * 25 * 30 * 30;
+            if (inside && (x + y) % 5 != 0) {
+                p.At(x, y) = Rgb(static_cast<uint8_t>(20 + x * 3), static_cast<uint8_t>(y * 2), 90);
+            }
+        }
+    }
+    picture->SetTransparent(true);
+    return picture;
+}
+
+class Compositor : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        harness_ = MakeHarness(GetParam());
+        SetDesktop(&harness_->Surface());
+        harness_->AddWindow(Bounds(0, 0, 1024, 768), UniquePattern);
+        picture_ = MakePicture();
+        walker_.SpriteWidth = 54;
+        walker_.SpriteHeight = 65;
+        walker_.CreateBuffers();
+    }
+    void TearDown() override
+    {
+        walker_.FreeBuffers();
+        picture_.reset();
+        // Leave the screen clean for whoever comes next.
+        harness_->Surface().RedrawWindow(nullptr);
+        harness_->ProcessMessages();
+        SetDesktop(nullptr);
+    }
+
+    bool Opaque(int32_t x, int32_t y) { return picture_->Pixels().At(x, y) != kWhite; }
+
+    // Puts the true background under LastPos into BackBitmap, as it is between ticks.
+    void SaveTrueBackground()
+    {
+        const TPixelView back = walker_.BackBitmap->Pixels();
+        for (int32_t y = 0; y < 65; ++y) {
+            for (int32_t x = 0; x < 54; ++x) {
+                back.At(x, y) = UniquePattern(walker_.LastPos.X + x, walker_.LastPos.Y + y);
+            }
+        }
+    }
+
+    void Scribble(const TRect& r, TColor32 colour)
+    {
+        TPixelBuffer fill(r.Width(), r.Height(), colour);
+        harness_->Surface().GetDC()->WritePixels(Point(r.Left, r.Top), fill.View(), fill.View().Bounds());
+    }
+
+    // Counts the pixels of area (clipped to the screen) that differ from expected(x, y), reporting a few.
+    int CountWrong(const TRect& area, const std::function<TColor32(int32_t, int32_t)>& expected)
+    {
+        const TRect clip = Intersection(area, Rect(0, 0, 1024, 768));
+        const TPixelBuffer shot = harness_->Capture(clip);
+        int wrong = 0;
+        for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
+            for (int32_t x = clip.Left; x < clip.Right; ++x) {
+                const TColor32 now = shot.At(x - clip.Left, y - clip.Top);
+                const TColor32 want = expected(x, y);
+                if (now != want && ++wrong <= 5) {
+                    ADD_FAILURE() << "pixel " << Point(x, y) << " is " << std::hex << now << ", expected " << want;
+                }
+            }
+        }
+        return wrong;
+    }
+
+    // What NewRect shows right after a draw over a clean background: the pattern, the picture on top.
+    TColor32 Composed(TPoint at, int32_t x, int32_t y)
+    {
+        const int32_t px = x - at.X;
+        const int32_t py = y - at.Y;
+        if (px >= 0 && px < 54 && py >= 0 && py < 65 && Opaque(px, py)) {
+            return picture_->Pixels().At(px, py);
+        }
+        return UniquePattern(x, y);
+    }
+
+    // The last draw and what settles after it: the sprite exactly over a clean background (no stale
+    // fragment inside its rectangle), and once the windows beneath have repainted, the pattern
+    // everywhere else (no trail). Real windows may repaint the bounding box of the strip they are
+    // asked for, so the sprite itself is checked before they do.
+    int CountWrongAtLastDraw()
+    {
+        const TPoint at = walker_.SpritePos;
+        walker_.DrawSprite(picture_.get());
+        int wrong = CountWrong(Bounds(at.X, at.Y, 54, 65), [&](int32_t x, int32_t y) { return Composed(at, x, y); });
+        walker_.MoveSprite();
+        harness_->ProcessMessages();
+        const TRect sprite = Bounds(at.X, at.Y, 54, 65);
+        const TPixelBuffer shot = harness_->Capture(Rect(0, 0, 1024, 768));
+        int outside = 0;
+        for (int32_t y = 0; y < 768; ++y) {
+            for (int32_t x = 0; x < 1024; ++x) {
+                if (!sprite.Contains(Point(x, y)) && shot.At(x, y) != UniquePattern(x, y) && ++outside <= 5) {
+                    ADD_FAILURE() << "trail at " << Point(x, y) << ": " << std::hex << shot.At(x, y);
+                }
+            }
+        }
+        return wrong + outside;
+    }
+
+    void Tick()
+    {
+        walker_.DrawSprite(picture_.get());
+        walker_.MoveSprite();
+        harness_->ProcessMessages();
+    }
+
+    std::unique_ptr<TDesktopHarness> harness_;
+    std::unique_ptr<TBitmap> picture_;
+    TWalker walker_;
+};
+
+struct StepCase {
+    const char* Name;
+    TPoint Last;
+    TPoint Next;
+};
+
+// One draw over a scribbled screen: inside NewRect the saved background where the old picture was
+// and the capture elsewhere, the picture on top; exactly OldRect minus NewRect marked for repaint.
+TEST_P(Compositor, OneDrawRestoresComposesAndRequestsExactlyTheStripLeft)
+{
+    const StepCase cases[] = {
+        {"worked step", {485, 351}, {481, 353}},
+        {"first tick", {485, 351}, {485, 351}},
+        {"moving up", {300, 200}, {296, 198}},
+        {"after a wrap", {-51, 100}, {1024, 102}},
+        {"entering from the right", {1004, 198}, {1000, 200}},
+    };
+    const TRect screen = Rect(0, 0, 1024, 768);
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        walker_.LastPos = c.Last;
+        walker_.SpritePos = c.Next;
+        SaveTrueBackground();
+        const TRect oldRect = Bounds(c.Last.X, c.Last.Y, 54, 65);
+        const TRect newRect = Bounds(c.Next.X, c.Next.Y, 54, 65);
+        const TRect around = Rect(std::min(oldRect.Left, newRect.Left) - 3, std::min(oldRect.Top, newRect.Top) - 3,
+                                  std::max(oldRect.Right, newRect.Right) + 3,
+                                  std::max(oldRect.Bottom, newRect.Bottom) + 3);
+        Scribble(Intersection(around, screen), kRed);
+
+        walker_.DrawSprite(picture_.get());
+        const TPixelView saved = walker_.BackBitmap->Pixels();
+        int wrongBack = 0;
+        for (int32_t y = 0; y < 65; ++y) {
+            for (int32_t x = 0; x < 54; ++x) {
+                const TPoint p = Point(c.Next.X + x, c.Next.Y + y);
+                if (!screen.Contains(p) && !oldRect.Contains(p)) {
+                    continue;  // captured off the screen: unspecified
+                }
+                const TColor32 want = oldRect.Contains(p) ? UniquePattern(p.X, p.Y) : kRed;
+                if (saved.At(x, y) != want && ++wrongBack <= 5) {
+                    ADD_FAILURE() << "saved background at " << Point(x, y) << " is " << std::hex << saved.At(x, y);
+                }
+            }
+        }
+        EXPECT_EQ(wrongBack, 0);
+        EXPECT_EQ(CountWrong(around,
+                             [&](int32_t x, int32_t y) {
+                                 const TPoint p = Point(x, y);
+                                 if (newRect.Contains(p) && Opaque(x - newRect.Left, y - newRect.Top)) {
+                                     return picture_->Pixels().At(x - newRect.Left, y - newRect.Top);
+                                 }
+                                 // The old picture's place keeps its red until the windows repaint.
+                                 return oldRect.Contains(p) && newRect.Contains(p) ? UniquePattern(x, y) : kRed;
+                             }),
+                  0);
+        TPixelSet strip;
+        for (const auto& p : PixelsOf({Intersection(oldRect, screen)})) {
+            if (!newRect.Contains(Point(p.first, p.second))) {
+                strip.insert(p);
+            }
+        }
+        EXPECT_EQ(PixelsOf(harness_->PendingRepaint(0)), strip);
+
+        const TRect visible = Intersection(around, screen);
+        const TPixelBuffer drawn = harness_->Capture(visible);
+        harness_->ProcessMessages();
+        EXPECT_TRUE(harness_->PendingRepaint(0).empty());
+        // The strip is repainted. Elsewhere the sim repaints nothing more; Wine's windows flush the
+        // bounding box of what they repaint, so there the rest is not held to it.
+        const bool exact = GetParam() == "sim";
+        const TPixelBuffer settled = harness_->Capture(visible);
+        EXPECT_EQ(CountWrong(around,
+                             [&](int32_t x, int32_t y) {
+                                 if (strip.count({x, y})) {
+                                     return UniquePattern(x, y);
+                                 }
+                                 return (exact ? drawn : settled).At(x - visible.Left, y - visible.Top);
+                             }),
+                  0);
+        // Clean up this case's scribbles before the next.
+        harness_->Surface().RedrawWindow(nullptr);
+        harness_->ProcessMessages();
+    }
+}
+
+TEST_P(Compositor, ManyTicksLeaveNoTrail)
+{
+    walker_.PlaceSprite();
+    walker_.SaveBackground();
+    // The pointer sits low, then high, so the walker turns while it goes.
+    harness_->SetCursorPos(Point(10, 420));
+    for (int i = 0; i < 20; ++i) {
+        Tick();
+    }
+    harness_->SetCursorPos(Point(10, 300));
+    for (int i = 0; i < 20; ++i) {
+        Tick();
+    }
+    EXPECT_EQ(CountWrongAtLastDraw(), 0);
+}
+
+TEST_P(Compositor, StopAndRestartLeaveNoTraceOfAnEarlierPicture)
+{
+    walker_.PlaceSprite();
+    harness_->SetCursorPos(Point(10, 500));
+    for (int round = 0; round < 3; ++round) {
+        walker_.SaveBackground();  // Start
+        for (int i = 0; i < 6; ++i) {
+            Tick();
+        }
+        EXPECT_EQ(CountWrongAtLastDraw(), 0) << "round " << round;
+        walker_.SaveBackground();  // Stop: the picture stays frozen where it was drawn
+        harness_->ProcessMessages();
+    }
+    walker_.SaveBackground();
+    for (int i = 0; i < 15; ++i) {
+        Tick();
+    }
+    EXPECT_EQ(CountWrongAtLastDraw(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Compositor, ::testing::ValuesIn(HarnessNames()),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+// Exact figures the simulated desktop can count: one screen write per tick, the repaint area of the
+// worked step, and nothing of the screen held between ticks.
+TEST(CompositorOnSim, WorkedStepWritesOnceAndRequestsTheLShapedStrip)
+{
+    TSimDesktop desktop(1024, 768);
+    SetDesktop(&desktop);
+    {
+        auto picture = MakePicture();
+        TWalker walker;
+        walker.SpriteWidth = 54;
+        walker.SpriteHeight = 65;
+        walker.CreateBuffers();
+        walker.PlaceSprite();
+        walker.SaveBackground();
+        walker.DrawSprite(picture.get());
+        EXPECT_EQ(desktop.ScreenWrites(), 1);
+        EXPECT_TRUE(desktop.LastRedrawArea().empty()) << "first tick repaints nothing";
+
+        desktop.SetCursorPos(Point(0, 400));
+        walker.MoveSprite();
+        ASSERT_EQ(walker.SpritePos, Point(481, 353));
+        walker.DrawSprite(picture.get());
+        EXPECT_EQ(desktop.ScreenWrites(), 2);
+        EXPECT_EQ(desktop.OpenContexts(), 0);
+        EXPECT_EQ(desktop.OpenRegions(), 0);
+        EXPECT_FALSE(walker.ScreenCanvas);
+
+        EXPECT_EQ(PixelsOf(desktop.LastRedrawArea()),
+                  PixelsOf({Rect(535, 351, 539, 416), Rect(485, 351, 535, 353)}));
+        walker.FreeBuffers();
+    }
+    SetDesktop(nullptr);
+}
+
+TEST(CompositorOnSim, RectRelativeTo)
+{
+    EXPECT_EQ(TWalker::RectRelativeTo(Rect(485, 353, 535, 416), Point(481, 353)), Rect(4, 0, 54, 63));
+    EXPECT_EQ(TWalker::RectRelativeTo(Rect(485, 353, 535, 416), Point(485, 351)), Rect(0, 2, 50, 65));
+}
+
+}  // namespace
