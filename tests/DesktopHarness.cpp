@@ -37,6 +37,8 @@ private:
 
 #if defined(_WIN32)
 std::unique_ptr<TDesktopHarness> MakeWin32Harness();
+#else
+std::unique_ptr<TDesktopHarness> MakeX11Harness();
 #endif
 
 std::vector<std::string> HarnessNames()
@@ -44,7 +46,7 @@ std::vector<std::string> HarnessNames()
 #if defined(_WIN32)
     return {"sim", "win32"};
 #else
-    return {"sim"};
+    return {"sim", "x11"};
 #endif
 }
 
@@ -56,6 +58,10 @@ std::unique_ptr<TDesktopHarness> MakeHarness(const std::string& name)
 #if defined(_WIN32)
     if (name == "win32") {
         return MakeWin32Harness();
+    }
+#else
+    if (name == "x11") {
+        return MakeX11Harness();
     }
 #endif
     throw std::invalid_argument("no desktop harness " + name);
