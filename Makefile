@@ -18,8 +18,8 @@ run: win32
 	@echo "walker.exe is at build/win32/app/walker.exe"
 
 test: native win32
-	@echo "== native tests (simulated desktop) =="
-	ctest --preset native -j $(JOBS)
+	@echo "== native tests (simulated desktop, X11 desktop on a private Xvfb screen) =="
+	tools/x11-session.sh ctest --preset native -j $(JOBS)
 	@echo "== Windows tests under Wine (private Xvfb screen, virtual desktop) =="
 	tools/wine-session.sh build/win32 ctest --preset win32
 

@@ -61,6 +61,8 @@ private:
 
 #if defined(_WIN32)
 std::unique_ptr<TDesktopHarness> MakeWin32Harness();
+#else
+std::unique_ptr<TDesktopHarness> MakeX11Harness();
 #endif
 
 std::vector<std::string> HarnessNames()
@@ -68,7 +70,7 @@ std::vector<std::string> HarnessNames()
 #if defined(_WIN32)
     return {"sim", "win32"};
 #else
-    return {"sim"};
+    return {"sim", "x11"};
 #endif
 }
 
@@ -80,6 +82,10 @@ std::unique_ptr<TDesktopHarness> MakeHarness(const std::string& name)
 #if defined(_WIN32)
     if (name == "win32") {
         return MakeWin32Harness();
+    }
+#else
+    if (name == "x11") {
+        return MakeX11Harness();
     }
 #endif
     throw std::invalid_argument("no desktop harness " + name);

@@ -1,0 +1,198 @@
+#include "desktop/x11/X11Desktop.h"
+
+#include <vector>
+
+#include "desktop/sim/SimDesktop.h"
+#include "desktop/x11/X11Guards.h"
+#include "desktop/x11/X11Image.h"
+#include "toolkit/Exception.h"
+
+namespace {
+
+Window CreateRefreshWindow(Display* display, Window root)
+{
+    // Background None: while mapped it shows what was there, and its unmapping exposes what is beneath.
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None;
+    attributes.override_redirect = True;
+    attributes.save_under = False;
+    return XCreateWindow(display, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
+                         CWBackPixmap | CWOverrideRedirect | CWSaveUnder, &attributes);
+}
+
+class TX11Region : public TRegion {
+public:
+    explicit TX11Region(std::vector<TRect> rects) : rects_(std::move(rects)) {}
+    std::vector<TRect> Rects() const override { return rects_; }
+    void Set(std::vector<TRect> rects) { rects_ = std::move(rects); }
+
+private:
+    std::vector<TRect> rects_;
+};
+
+class TX11Bitmap : public TSurface {
+public:
+    TX11Bitmap(int32_t width, int32_t height) : pixels_(width, height), view_(pixels_.View()) {}
+    TRect Bounds() const override { return view_.Bounds(); }
+    const TPixelView* Pixels() override { return &view_; }
+
+private:
+    TPixelBuffer pixels_;
+    TPixelView view_;
+};
+
+}  // namespace
+
+struct TX11Desktop::TConnection {
+    explicit TConnection(const char* displayName)
+        : Connection(displayName),
+          ScreenNumber(DefaultScreen(Connection.Get())),
+          Root(RootWindow(Connection.Get(), ScreenNumber)),
+          RootVisual(DefaultVisual(Connection.Get(), ScreenNumber)),
+          Depth(DefaultDepth(Connection.Get(), ScreenNumber)),
+          Refresh(Connection.Get(), CreateRefreshWindow(Connection.Get(), Root))
+    {
+        Connection.Check("Creating the window that asks for repaints");
+    }
+
+    Display* Get() const { return Connection.Get(); }
+    TRect ScreenBounds() const
+    {
+        return TRect{0, 0, DisplayWidth(Get(), ScreenNumber), DisplayHeight(Get(), ScreenNumber)};
+    }
+
+    ScopedXDisplay Connection;
+    int ScreenNumber;
+    Window Root;
+    Visual* RootVisual;
+    int Depth;
+    ScopedXWindow Refresh;
+};
+
+// The root window seen through its children: what the screen displays.
+class TX11Desktop::TScreenContext : public TSurface {
+public:
+    explicit TScreenContext(TConnection& x)
+        : x_(x), format_(*x.RootVisual, x.Depth), gc_(x.Get(), x.Root, GCSubwindowMode, ThroughChildren())
+    {
+    }
+
+    TRect Bounds() const override { return x_.ScreenBounds(); }
+
+    void ReadPixels(const TRect& src, const TPixelView& dst, TPoint dstAt) override
+    {
+        const int32_t dx = dstAt.X - src.Left;
+        const int32_t dy = dstAt.Y - src.Top;
+        TRect clip = Intersection(src, Bounds());
+        clip = Intersection(clip, TRect{-dx, -dy, dst.Width - dx, dst.Height - dy});
+        if (clip.IsEmpty()) {
+            return;
+        }
+        ScopedXImage image(XGetImage(x_.Get(), x_.Root, clip.Left, clip.Top,
+                                     static_cast<unsigned>(clip.Width()), static_cast<unsigned>(clip.Height()),
+                                     AllPlanes, ZPixmap));
+        x_.Connection.ThrowReceived("Reading the screen");
+        if (!image.Get()) {
+            throw Exception("Reading the screen: the X server sent no image");
+        }
+        PixelsFromImage(*image.Get(), format_, dst, Point(clip.Left + dx, clip.Top + dy));
+    }
+
+    void WritePixels(TPoint dstAt, const TPixelView& src, const TRect& srcRect) override
+    {
+        const int32_t dx = dstAt.X - srcRect.Left;
+        const int32_t dy = dstAt.Y - srcRect.Top;
+        const TRect screen = Bounds();
+        TRect clip = Intersection(srcRect, src.Bounds());
+        clip = Intersection(clip, TRect{screen.Left - dx, screen.Top - dy, screen.Right - dx, screen.Bottom - dy});
+        if (clip.IsEmpty()) {
+            return;
+        }
+        ScopedXImage image = ImageFromPixels(x_.Get(), x_.RootVisual, x_.Depth, format_, src, clip);
+        XPutImage(x_.Get(), x_.Root, gc_.Get(), image.Get(), 0, 0, clip.Left + dx, clip.Top + dy,
+                  static_cast<unsigned>(clip.Width()), static_cast<unsigned>(clip.Height()));
+        // Waiting for the server puts the pixels on the screen before we return, and names any error.
+        x_.Connection.Check("Drawing on the screen");
+    }
+
+private:
+    static XGCValues ThroughChildren()
+    {
+        XGCValues values{};
+        values.subwindow_mode = IncludeInferiors;
+        return values;
+    }
+
+    TConnection& x_;
+    TX11PixelFormat format_;
+    ScopedXGC gc_;
+};
+
+TX11Desktop::TX11Desktop(const char* displayName) : x_(std::make_unique<TConnection>(displayName)) {}
+
+TX11Desktop::~TX11Desktop() = default;
+
+bool TX11Desktop::GetCursorPos(TPoint& p)
+{
+    Window root = None;
+    Window child = None;
+    int rootX = 0;
+    int rootY = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(x_->Get(), x_->Root, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask)) {
+        return false;
+    }
+    p = Point(rootX, rootY);
+    return true;
+}
+
+int32_t TX11Desktop::ScreenWidth() { return x_->ScreenBounds().Width(); }
+int32_t TX11Desktop::ScreenHeight() { return x_->ScreenBounds().Height(); }
+
+std::unique_ptr<TSurface> TX11Desktop::GetDC() { return std::make_unique<TScreenContext>(*x_); }
+
+std::unique_ptr<TSurface> TX11Desktop::CreateBitmap(int32_t width, int32_t height)
+{
+    return std::make_unique<TX11Bitmap>(width, height);
+}
+
+TRect TX11Desktop::IntersectRect(const TRect& a, const TRect& b) { return Intersection(a, b); }
+
+std::unique_ptr<TRegion> TX11Desktop::CreateRectRgnIndirect(const TRect& r)
+{
+    std::vector<TRect> rects;
+    if (!r.IsEmpty()) {
+        rects.push_back(r);
+    }
+    return std::make_unique<TX11Region>(std::move(rects));
+}
+
+void TX11Desktop::CombineRgnDiff(TRegion& a, const TRegion& b)
+{
+    auto& region = dynamic_cast<TX11Region&>(a);
+    region.Set(SubtractRects(region.Rects(), b.Rects()));
+}
+
+// The server repaints what a vanishing window uncovers: it paints the root's background itself
+// and sends Expose to every window beneath, so one map and unmap per rectangle asks them all.
+void TX11Desktop::RedrawWindow(const TRegion* region)
+{
+    const TRect screen = x_->ScreenBounds();
+    const std::vector<TRect> area = region ? region->Rects() : std::vector<TRect>{screen};
+    Display* display = x_->Get();
+    for (const TRect& r : area) {
+        const TRect part = Intersection(r, screen);
+        if (part.IsEmpty()) {
+            continue;
+        }
+        XMoveResizeWindow(display, x_->Refresh.Get(), part.Left, part.Top, static_cast<unsigned>(part.Width()),
+                          static_cast<unsigned>(part.Height()));
+        XMapRaised(display, x_->Refresh.Get());
+        XUnmapWindow(display, x_->Refresh.Get());
+    }
+    XFlush(display);
+}
+
+void TX11Desktop::Sync() { x_->Connection.Check("Waiting for the X server"); }

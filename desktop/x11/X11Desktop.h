@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "desktop/Desktop.h"
+
+// The desktop of an X server's default screen. The screen context draws on the root window
+// through its children, so it needs a server without a compositor, where the root's pixels are
+// what is displayed.
+class TX11Desktop : public TDesktop {
+public:
+    // Null name: the display in $DISPLAY. Throws an Exception when it cannot be opened.
+    explicit TX11Desktop(const char* displayName = nullptr);
+    ~TX11Desktop() override;
+
+    bool GetCursorPos(TPoint& p) override;
+    int32_t ScreenWidth() override;
+    int32_t ScreenHeight() override;
+    std::unique_ptr<TSurface> GetDC() override;
+    std::unique_ptr<TSurface> CreateBitmap(int32_t width, int32_t height) override;
+    TRect IntersectRect(const TRect& a, const TRect& b) override;
+    std::unique_ptr<TRegion> CreateRectRgnIndirect(const TRect& r) override;
+    void CombineRgnDiff(TRegion& a, const TRegion& b) override;
+    void RedrawWindow(const TRegion* region) override;
+
+    // Waits until the server has handled every request so far; throws the first X error among them.
+    // Repaint requests only send theirs, so their errors show here or in the next call that waits.
+    void Sync();
+
+private:
+    struct TConnection;
+    class TScreenContext;
+    std::unique_ptr<TConnection> x_;
+};

@@ -1,0 +1,139 @@
+#include "desktop/x11/X11Image.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/Exception.h"
+#include "toolkit/Format.h"
+
+namespace {
+
+const char* VisualClassName(int visualClass)
+{
+    switch (visualClass) {
+    case StaticGray: return "StaticGray";
+    case GrayScale: return "GrayScale";
+    case StaticColor: return "StaticColor";
+    case PseudoColor: return "PseudoColor";
+    case TrueColor: return "TrueColor";
+    case DirectColor: return "DirectColor";
+    default: return "unknown";
+    }
+}
+
+int HostByteOrder()
+{
+    const uint32_t one = 1;
+    unsigned char first = 0;
+    std::memcpy(&first, &one, 1);
+    return first ? LSBFirst : MSBFirst;
+}
+
+}  // namespace
+
+TX11PixelFormat::TX11PixelFormat(const Visual& visual, int depth)
+{
+    if (visual.c_class != TrueColor) {
+        throw Exception(Format("The screen's visual is %s at depth %d; drawing on the screen needs a TrueColor visual",
+                               VisualClassName(visual.c_class), depth));
+    }
+    red_ = ChannelOf(visual.red_mask);
+    green_ = ChannelOf(visual.green_mask);
+    blue_ = ChannelOf(visual.blue_mask);
+}
+
+TX11PixelFormat::TChannel TX11PixelFormat::ChannelOf(unsigned long mask)
+{
+    TChannel c;
+    c.Mask = mask;
+    if (mask == 0) {
+        return c;
+    }
+    while (((mask >> c.Shift) & 1) == 0) {
+        ++c.Shift;
+    }
+    c.Max = mask >> c.Shift;
+    return c;
+}
+
+// Scaling with rounding keeps 0 and 255 exact on channels of any width.
+unsigned long TX11PixelFormat::Encode(const TChannel& c, uint8_t value)
+{
+    return static_cast<unsigned long>((value * c.Max + 127) / 255) << c.Shift;
+}
+
+uint8_t TX11PixelFormat::Decode(const TChannel& c, unsigned long pixel)
+{
+    if (c.Max == 0) {
+        return 0;
+    }
+    const uint64_t value = (pixel & c.Mask) >> c.Shift;
+    return static_cast<uint8_t>((value * 255 + c.Max / 2) / c.Max);
+}
+
+unsigned long TX11PixelFormat::ToPixel(TColor32 color) const
+{
+    return Encode(red_, RedOf(color)) | Encode(green_, GreenOf(color)) | Encode(blue_, BlueOf(color));
+}
+
+TColor32 TX11PixelFormat::ToColor(unsigned long pixel) const
+{
+    return Rgb(Decode(red_, pixel), Decode(green_, pixel), Decode(blue_, pixel));
+}
+
+bool TX11PixelFormat::IsNative(const XImage& image) const
+{
+    return image.bits_per_pixel == 32 && image.byte_order == HostByteOrder() && red_.Mask == 0xff0000 &&
+           green_.Mask == 0x00ff00 && blue_.Mask == 0x0000ff;
+}
+
+ScopedXImage ImageFromPixels(Display* display, Visual* visual, int depth, const TX11PixelFormat& format,
+                             const TPixelView& src, const TRect& srcRect)
+{
+    const auto width = static_cast<unsigned>(srcRect.Width());
+    const auto height = static_cast<unsigned>(srcRect.Height());
+    ScopedXImage image(XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, width,
+                                    height, 32, 0));
+    if (!image.Get()) {
+        throw EOutOfResources(Format("Out of memory for an image of %ux%u", width, height));
+    }
+    // XDestroyImage releases the pixel memory with free(), so it comes from malloc().
+    image->data = static_cast<char*>(std::malloc(static_cast<size_t>(image->bytes_per_line) * height));
+    if (!image->data) {
+        throw EOutOfResources(Format("Out of memory for an image of %ux%u", width, height));
+    }
+    if (format.IsNative(*image.Get())) {
+        for (int32_t y = 0; y < srcRect.Height(); ++y) {
+            std::memcpy(image->data + static_cast<ptrdiff_t>(y) * image->bytes_per_line,
+                        src.Row(srcRect.Top + y) + srcRect.Left, width * sizeof(TColor32));
+        }
+        return image;
+    }
+    for (int32_t y = 0; y < srcRect.Height(); ++y) {
+        const TColor32* row = src.Row(srcRect.Top + y) + srcRect.Left;
+        for (int32_t x = 0; x < srcRect.Width(); ++x) {
+            XPutPixel(image.Get(), x, y, format.ToPixel(row[x]));
+        }
+    }
+    return image;
+}
+
+void PixelsFromImage(const XImage& image, const TX11PixelFormat& format, const TPixelView& dst, TPoint dstAt)
+{
+    const bool native = format.IsNative(image);
+    for (int32_t y = 0; y < image.height; ++y) {
+        TColor32* row = dst.Row(dstAt.Y + y) + dstAt.X;
+        if (native) {
+            const char* line = image.data + static_cast<ptrdiff_t>(y) * image.bytes_per_line;
+            std::memcpy(row, line, static_cast<size_t>(image.width) * sizeof(TColor32));
+            // At depth 24 the top byte of each word is padding, and padding is not colour.
+            for (int32_t x = 0; x < image.width; ++x) {
+                row[x] &= 0x00ffffff;
+            }
+            continue;
+        }
+        for (int32_t x = 0; x < image.width; ++x) {
+            row[x] = format.ToColor(XGetPixel(const_cast<XImage*>(&image), x, y));
+        }
+    }
+}

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iterator>
+#include <string>
+
+#include "tests/x11/X11Harness.h"
+#include "toolkit/Exception.h"
+// Xlib's macros (None, Bool, Status ...) come last, after every other header has been read.
+#include "desktop/x11/X11Guards.h"
+
+namespace {
+
+class X11Desktop : public ::testing::Test {
+protected:
+    // The screen is shared by the tests that follow, so whatever a test drew goes away with it.
+    void TearDown() override
+    {
+        harness_.Surface().RedrawWindow(nullptr);
+        harness_.ProcessMessages();
+    }
+
+    TX11Harness harness_;
+};
+
+TEST_F(X11Desktop, DrawingShowsOverAWindowAndTellsItNothing)
+{
+    const TRect window = Bounds(300, 200, 200, 150);
+    harness_.AddWindow(window, UniquePattern);
+    const int paints = harness_.PaintCount(0);
+
+    // Straddles the window's left edge, and inverts what the window paints, so a write that
+    // did not land shows at every pixel.
+    const TRect area = Bounds(280, 220, 60, 40);
+    TPixelBuffer drawn(area.Width(), area.Height());
+    for (int32_t y = 0; y < drawn.Height(); ++y) {
+        for (int32_t x = 0; x < drawn.Width(); ++x) {
+            drawn.View().At(x, y) = UniquePattern(area.Left + x - window.Left, area.Top + y - window.Top) ^ 0xffffff;
+        }
+    }
+    harness_.Surface().GetDC()->WritePixels(Point(area.Left, area.Top), drawn.View(), drawn.View().Bounds());
+    harness_.ProcessMessages();
+    EXPECT_EQ(harness_.PaintCount(0), paints) << "writing on the screen sent the window an Expose";
+
+    const TRect inWindow = Intersection(area, window);
+    const TPixelBuffer seen = harness_.WindowPixels(
+        0, Bounds(inWindow.Left - window.Left, inWindow.Top - window.Top, inWindow.Width(), inWindow.Height()));
+    const TPixelBuffer beside = harness_.Capture(Rect(area.Left, area.Top, window.Left, area.Bottom));
+    int wrong = 0;
+    for (int32_t y = area.Top; y < area.Bottom; ++y) {
+        for (int32_t x = area.Left; x < area.Right; ++x) {
+            const TColor32 expected = drawn.At(x - area.Left, y - area.Top);
+            const TColor32 now = window.Contains(Point(x, y)) ? seen.At(x - inWindow.Left, y - inWindow.Top)
+                                                              : beside.At(x - area.Left, y - area.Top);
+            if (now != expected && ++wrong <= 5) {
+                ADD_FAILURE() << "pixel " << Point(x, y) << " is " << std::hex << now << ", written " << expected;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+struct ClipCase {
+    const char* Name;
+    TPoint At;
+};
+
+TEST_F(X11Desktop, ReadsAndWritesKeepToTheScreen)
+{
+    const ClipCase cases[] = {
+        {"top-left corner", {-10, -8}}, {"bottom-right corner", {1004, 758}}, {"left edge", {-25, 300}},
+        {"top edge", {500, -15}},       {"beyond the right", {1030, 100}},    {"above", {100, -30}},
+    };
+    // A part of a larger source goes to a part of a larger destination, so that every offset counts.
+    const TRect part = Bounds(2, 1, 30, 20);
+    const TPoint readAt = Point(5, 3);
+    const TColor32 untouched = Rgb(0x12, 0x34, 0x56);
+    TPixelBuffer drawn(40, 30);
+    for (int32_t y = 0; y < drawn.Height(); ++y) {
+        for (int32_t x = 0; x < drawn.Width(); ++x) {
+            drawn.View().At(x, y) = UniquePattern(x * 5, y * 7);
+        }
+    }
+    TX11Desktop& desktop = harness_.Surface();
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPixelBuffer back(40, 30, untouched);
+        const TRect onScreen = Bounds(c.At.X, c.At.Y, part.Width(), part.Height());
+        auto screen = desktop.GetDC();
+        ASSERT_NO_THROW(screen->WritePixels(c.At, drawn.View(), part));
+        ASSERT_NO_THROW(screen->ReadPixels(onScreen, back.View(), readAt));
+        int wrong = 0;
+        for (int32_t y = 0; y < back.Height(); ++y) {
+            for (int32_t x = 0; x < back.Width(); ++x) {
+                const TPoint screenPoint = Point(x - readAt.X + c.At.X, y - readAt.Y + c.At.Y);
+                const bool read = onScreen.Contains(screenPoint) && screen->Bounds().Contains(screenPoint);
+                const TColor32 expected = read ? drawn.At(x - readAt.X + part.Left, y - readAt.Y + part.Top) : untouched;
+                if (back.At(x, y) != expected && ++wrong <= 3) {
+                    ADD_FAILURE() << "read pixel " << Point(x, y) << " is " << std::hex << back.At(x, y)
+                                  << ", expected " << expected;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(X11Desktop, RepaintOfARegionOfManyRectanglesReachesEachAndNoMore)
+{
+    const TRect window = Bounds(100, 100, 200, 200);
+    harness_.AddWindow(window, UniquePattern);
+    const TRect scribble = Rect(50, 120, 250, 280);
+    const TRect hole = Rect(90, 160, 210, 240);  // over the desktop and the window alike
+    const TPixelBuffer before = harness_.Capture(scribble);
+    TPixelBuffer green(scribble.Width(), scribble.Height(), Rgb(0, 255, 0));
+    harness_.Surface().GetDC()->WritePixels(Point(scribble.Left, scribble.Top), green.View(), green.View().Bounds());
+
+    // A frame of four rectangles, the outer one reaching off the screen's left edge.
+    auto region = harness_.Surface().CreateRectRgnIndirect(Rect(-20, 120, 250, 280));
+    auto inner = harness_.Surface().CreateRectRgnIndirect(hole);
+    harness_.Surface().CombineRgnDiff(*region, *inner);
+    ASSERT_GT(region->Rects().size(), 1u);
+    harness_.Surface().RedrawWindow(region.get());
+    harness_.ProcessMessages();
+
+    const TPixelBuffer after = harness_.Capture(scribble);
+    int wrong = 0;
+    for (int32_t y = scribble.Top; y < scribble.Bottom; ++y) {
+        for (int32_t x = scribble.Left; x < scribble.Right; ++x) {
+            const TColor32 now = after.At(x - scribble.Left, y - scribble.Top);
+            const TColor32 expected =
+                hole.Contains(Point(x, y)) ? Rgb(0, 255, 0) : before.At(x - scribble.Left, y - scribble.Top);
+            if (now != expected && ++wrong <= 5) {
+                ADD_FAILURE() << "pixel " << Point(x, y) << " is " << std::hex << now << ", expected " << expected;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// The private X server has two more screens: 1 is 320x240 at 16 bits TrueColor, 2 is 64x64 at
+// 8 bits with a colormap.
+std::string OtherScreen(int number) { return TX11Harness::TestDisplay() + "." + std::to_string(number); }
+
+TEST(X11OtherScreens, SixteenBitColoursPassThroughTheVisualMasks)
+{
+    TX11Desktop desktop(OtherScreen(1).c_str());
+    ASSERT_EQ(desktop.ScreenWidth(), 320);
+
+    // Another client paints each visual mask, which is that primary at full strength, so the
+    // reading is checked against the server's own idea of the colours.
+    {
+        ScopedXDisplay other(OtherScreen(1).c_str());
+        Display* display = other.Get();
+        const Visual* visual = DefaultVisual(display, DefaultScreen(display));
+        ASSERT_EQ(DefaultDepth(display, DefaultScreen(display)), 16);
+        ScopedXGC gc(display, DefaultRootWindow(display), 0, XGCValues{});
+        const unsigned long masks[] = {visual->red_mask, visual->green_mask, visual->blue_mask};
+        for (int i = 0; i < 3; ++i) {
+            XSetForeground(display, gc.Get(), masks[i]);
+            XFillRectangle(display, DefaultRootWindow(display), gc.Get(), 10 + i, 20, 1, 1);
+        }
+        other.Check("Painting the primaries");
+    }
+    TPixelBuffer primaries(3, 1);
+    desktop.GetDC()->ReadPixels(Bounds(10, 20, 3, 1), primaries.View(), Point(0, 0));
+    EXPECT_EQ(primaries.At(0, 0), Rgb(255, 0, 0));
+    EXPECT_EQ(primaries.At(1, 0), Rgb(0, 255, 0));
+    EXPECT_EQ(primaries.At(2, 0), Rgb(0, 0, 255));
+
+    const TColor32 colours[] = {
+        Rgb(0, 0, 0),     Rgb(255, 255, 255),    Rgb(255, 0, 0),        Rgb(0, 255, 0),
+        Rgb(0, 0, 255),   Rgb(0x80, 0x40, 0x20), Rgb(0x12, 0x34, 0x56), Rgb(0xfe, 0x01, 0x7f),
+    };
+    const int count = static_cast<int>(std::size(colours));
+    TPixelBuffer drawn(count, 1);
+    for (int i = 0; i < count; ++i) {
+        drawn.View().At(i, 0) = colours[i];
+    }
+    TPixelBuffer back(count, 1);
+    {
+        auto screen = desktop.GetDC();
+        screen->WritePixels(Point(10, 10), drawn.View(), drawn.View().Bounds());
+        screen->ReadPixels(Bounds(10, 10, count, 1), back.View(), Point(0, 0));
+    }
+    // 5, 6 and 5 bits keep a channel to within half a step; 0 and 255 stay exact.
+    const auto close = [](uint8_t got, uint8_t want, int halfStep) {
+        return (want == 0 || want == 255) ? got == want : std::abs(got - want) <= halfStep;
+    };
+    for (int i = 0; i < count; ++i) {
+        const TColor32 got = back.At(i, 0);
+        EXPECT_TRUE(close(RedOf(got), RedOf(colours[i]), 5) && close(GreenOf(got), GreenOf(colours[i]), 3) &&
+                    close(BlueOf(got), BlueOf(colours[i]), 5))
+            << "wrote " << std::hex << colours[i] << ", read " << got;
+    }
+    desktop.RedrawWindow(nullptr);
+    desktop.Sync();
+}
+
+TEST(X11OtherScreens, PointerOnAnotherScreenIsNotRead)
+{
+    TX11Harness onFirstScreen;
+    onFirstScreen.SetCursorPos(Point(10, 10));
+    TX11Desktop desktop(OtherScreen(1).c_str());
+    TPoint p = Point(7, 7);
+    EXPECT_FALSE(desktop.GetCursorPos(p));
+    EXPECT_EQ(p, Point(7, 7));
+}
+
+TEST(X11OtherScreens, AColormappedScreenRefusesItsDrawingContext)
+{
+    TX11Desktop desktop(OtherScreen(2).c_str());
+    EXPECT_EQ(desktop.ScreenWidth(), 64);
+    try {
+        desktop.GetDC();
+        ADD_FAILURE() << "GetDC gave a context on a colormapped screen";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("TrueColor"), std::string::npos) << e.what();
+    }
+}
+
+TEST(X11Errors, AnXErrorBecomesAnExceptionNamingTheRequest)
+{
+    ScopedXDisplay display(TX11Harness::TestDisplay().c_str());
+    XMapWindow(display.Get(), 0x1fffffff);  // no such window
+    try {
+        display.Check("Showing a window");
+        ADD_FAILURE() << "no exception for a bad window";
+    } catch (const Exception& e) {
+        const std::string message = e.what();
+        for (const char* part : {"Showing a window", "BadWindow", "X_MapWindow"}) {
+            EXPECT_NE(message.find(part), std::string::npos) << "no " << part << " in: " << message;
+        }
+    }
+    // It was told once, and the connection goes on.
+    EXPECT_NO_THROW(display.Check("Doing nothing"));
+}
+
+}  // namespace

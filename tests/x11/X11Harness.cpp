@@ -1,0 +1,161 @@
+#include "tests/x11/X11Harness.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "desktop/x11/X11Guards.h"
+#include "desktop/x11/X11Image.h"
+#include "toolkit/Exception.h"
+
+namespace {
+
+struct TTestWindow {
+    TTestWindow(Display* display, Window handle, ScopedXImage image)
+        : Handle(display, handle), Image(std::move(image))
+    {
+    }
+    ScopedXWindow Handle;
+    ScopedXImage Image;  // the whole client area, painted once, put back wherever it is exposed
+    int PaintCount = 0;
+};
+
+}  // namespace
+
+struct TX11Harness::TImpl {
+    explicit TImpl(const std::string& name)
+        : Desktop(name.c_str()),
+          Connection(name.c_str()),
+          ScreenNumber(DefaultScreen(Connection.Get())),
+          Format(*DefaultVisual(Connection.Get(), ScreenNumber), DefaultDepth(Connection.Get(), ScreenNumber))
+    {
+    }
+    Display* Get() const { return Connection.Get(); }
+    Window Root() const { return RootWindow(Get(), ScreenNumber); }
+
+    TX11Desktop Desktop;
+    ScopedXDisplay Connection;
+    int ScreenNumber;
+    TX11PixelFormat Format;
+    std::vector<std::unique_ptr<TTestWindow>> Windows;
+};
+
+std::string TX11Harness::TestDisplay()
+{
+    const char* name = std::getenv("WALKER_TEST_DISPLAY");
+    if (!name || !*name) {
+        throw std::runtime_error(
+            "WALKER_TEST_DISPLAY is not set: the X11 tests draw on a private X server; run them through "
+            "tools/x11-session.sh");
+    }
+    return name;
+}
+
+TX11Harness::TX11Harness(const std::string& displayName) : impl_(std::make_unique<TImpl>(displayName)) {}
+
+TX11Harness::~TX11Harness()
+{
+    impl_->Windows.clear();
+    XSync(impl_->Get(), False);
+}
+
+TX11Desktop& TX11Harness::Surface() { return impl_->Desktop; }
+
+void TX11Harness::AddWindow(const TRect& bounds, TPaint paint)
+{
+    Display* display = impl_->Get();
+    TPixelBuffer pixels(bounds.Width(), bounds.Height());
+    for (int32_t y = 0; y < pixels.Height(); ++y) {
+        for (int32_t x = 0; x < pixels.Width(); ++x) {
+            pixels.View().At(x, y) = paint(x, y);
+        }
+    }
+    ScopedXImage image = ImageFromPixels(display, DefaultVisual(display, impl_->ScreenNumber),
+                                         DefaultDepth(display, impl_->ScreenNumber), impl_->Format, pixels.View(),
+                                         pixels.View().Bounds());
+
+    // No background, so that the server leaves a repaint wholly to the window, as a window that
+    // erases nothing on Windows does; override-redirect puts it exactly at bounds.
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None;
+    attributes.override_redirect = True;
+    attributes.event_mask = ExposureMask;
+    const Window handle = XCreateWindow(display, impl_->Root(), bounds.Left, bounds.Top,
+                                        static_cast<unsigned>(bounds.Width()), static_cast<unsigned>(bounds.Height()),
+                                        0, CopyFromParent, InputOutput, CopyFromParent,
+                                        CWBackPixmap | CWOverrideRedirect | CWEventMask, &attributes);
+    impl_->Windows.push_back(std::make_unique<TTestWindow>(display, handle, std::move(image)));
+    XMapRaised(display, handle);
+    impl_->Connection.Check("Showing a test window");
+    ProcessMessages();
+}
+
+void TX11Harness::SetCursorPos(TPoint p)
+{
+    XWarpPointer(impl_->Get(), None, impl_->Root(), 0, 0, 0, 0, p.X, p.Y);
+    impl_->Connection.Check("Moving the pointer");
+}
+
+bool TX11Harness::HandleEvents()
+{
+    Display* display = impl_->Get();
+    bool handled = false;
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        handled = true;
+        if (event.type != Expose) {
+            continue;
+        }
+        const XExposeEvent& expose = event.xexpose;
+        for (auto& window : impl_->Windows) {
+            if (window->Handle.Get() != expose.window) {
+                continue;
+            }
+            XPutImage(display, expose.window, DefaultGC(display, impl_->ScreenNumber), window->Image.Get(), expose.x,
+                      expose.y, expose.x, expose.y, static_cast<unsigned>(expose.width),
+                      static_cast<unsigned>(expose.height));
+            // The last Expose of a series ends one paint, as WM_PAINT covers its whole update region.
+            if (expose.count == 0) {
+                ++window->PaintCount;
+            }
+        }
+    }
+    return handled;
+}
+
+void TX11Harness::ProcessMessages()
+{
+    // Once both connections are synced, every Expose the desktop's requests caused is in our
+    // queue, and our own painting causes none; so a round that finds no event means settled.
+    for (int round = 0; round < 50; ++round) {
+        impl_->Desktop.Sync();
+        impl_->Connection.Check("Painting the test windows");
+        if (!HandleEvents()) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    throw std::runtime_error("the test windows kept receiving events");
+}
+
+int TX11Harness::PaintCount(size_t window) { return impl_->Windows.at(window)->PaintCount; }
+
+TPixelBuffer TX11Harness::WindowPixels(size_t window, const TRect& r)
+{
+    Display* display = impl_->Get();
+    ScopedXImage image(XGetImage(display, impl_->Windows.at(window)->Handle.Get(), r.Left, r.Top,
+                                 static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()), AllPlanes,
+                                 ZPixmap));
+    impl_->Connection.ThrowReceived("Reading a test window");
+    if (!image.Get()) {
+        throw Exception("Reading a test window: the X server sent no image");
+    }
+    TPixelBuffer out(r.Width(), r.Height());
+    PixelsFromImage(*image.Get(), impl_->Format, out.View(), Point(0, 0));
+    return out;
+}
+
+std::unique_ptr<TDesktopHarness> MakeX11Harness() { return std::make_unique<TX11Harness>(); }

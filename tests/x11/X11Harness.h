@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "desktop/x11/X11Desktop.h"
+#include "tests/DesktopHarness.h"
+
+// The desktop of a real X server, with windows of the test's own. The windows belong to a
+// connection of their own, as another application's do, and paint on Expose only.
+class TX11Harness : public TDesktopHarness {
+public:
+    // The private X server the tests draw on, never the user's own display: tools/x11-session.sh
+    // names it in WALKER_TEST_DISPLAY. Throws when it is not set.
+    static std::string TestDisplay();
+
+    explicit TX11Harness(const std::string& displayName = TestDisplay());
+    ~TX11Harness() override;
+
+    TX11Desktop& Surface() override;
+    void AddWindow(const TRect& bounds, TPaint paint) override;
+    void SetCursorPos(TPoint p) override;
+    void ProcessMessages() override;
+    int PaintCount(size_t window) override;
+
+    // What the server shows of the i-th window in r (its own coordinates), read through the window.
+    TPixelBuffer WindowPixels(size_t window, const TRect& r);
+
+private:
+    struct TImpl;
+    bool HandleEvents();
+    std::unique_ptr<TImpl> impl_;
+};
