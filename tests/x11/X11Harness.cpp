@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktop/sim/SimDesktop.h"
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
 #include "toolkit/Exception.h"
@@ -13,12 +14,13 @@
 namespace {
 
 struct TTestWindow {
-    TTestWindow(Display* display, Window handle, ScopedXImage image)
-        : Handle(display, handle), Image(std::move(image))
+    TTestWindow(Display* display, Window handle, ScopedXImage image, TRect bounds)
+        : Handle(display, handle), Image(std::move(image)), Bounds(bounds)
     {
     }
     ScopedXWindow Handle;
     ScopedXImage Image;  // the whole client area, painted once, put back wherever it is exposed
+    TRect Bounds;
     int PaintCount = 0;
 };
 
@@ -86,7 +88,7 @@ void TX11Harness::AddWindow(const TRect& bounds, TPaint paint)
                                         static_cast<unsigned>(bounds.Width()), static_cast<unsigned>(bounds.Height()),
                                         0, CopyFromParent, InputOutput, CopyFromParent,
                                         CWBackPixmap | CWOverrideRedirect | CWEventMask, &attributes);
-    impl_->Windows.push_back(std::make_unique<TTestWindow>(display, handle, std::move(image)));
+    impl_->Windows.push_back(std::make_unique<TTestWindow>(display, handle, std::move(image), bounds));
     XMapRaised(display, handle);
     impl_->Connection.Check("Showing a test window");
     ProcessMessages();
@@ -142,6 +144,35 @@ void TX11Harness::ProcessMessages()
 }
 
 int TX11Harness::PaintCount(size_t window) { return impl_->Windows.at(window)->PaintCount; }
+
+std::vector<TRect> TX11Harness::PendingRepaint(size_t window)
+{
+    // What is marked is what the queued Expose events name; they are read and put back in order.
+    impl_->Desktop.Sync();
+    Display* display = impl_->Get();
+    XSync(display, False);
+    const TTestWindow& target = *impl_->Windows.at(window);
+    std::vector<XEvent> queued;
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        queued.push_back(event);
+    }
+    std::vector<TRect> area;
+    for (const XEvent& event : queued) {
+        if (event.type == Expose && event.xexpose.window == target.Handle.Get()) {
+            const XExposeEvent& e = event.xexpose;
+            const TRect r = ::Bounds(target.Bounds.Left + e.x, target.Bounds.Top + e.y, e.width, e.height);
+            for (const TRect& piece : SubtractRects({r}, area)) {
+                area.push_back(piece);
+            }
+        }
+    }
+    for (auto it = queued.rbegin(); it != queued.rend(); ++it) {
+        XPutBackEvent(display, &*it);
+    }
+    return area;
+}
 
 TPixelBuffer TX11Harness::WindowPixels(size_t window, const TRect& r)
 {

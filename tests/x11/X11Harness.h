@@ -22,6 +22,7 @@ public:
     void SetCursorPos(TPoint p) override;
     void ProcessMessages() override;
     int PaintCount(size_t window) override;
+    std::vector<TRect> PendingRepaint(size_t window) override;
 
     // What the server shows of the i-th window in r (its own coordinates), read through the window.
     TPixelBuffer WindowPixels(size_t window, const TRect& r);
