@@ -1,0 +1,48 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "toolkit/Forms.h"
+
+// The toolkit without a platform: windows are records, timers run on a virtual clock, keys and
+// clicks come from the test, message boxes are collected.
+class TSimWindowBackend : public TWindowBackend {
+public:
+    void CreateFormWindow(TForm& form) override;
+    void DestroyFormWindow(TForm& form) override;
+    void ShowFormWindow(TForm& form) override;
+    void SetFormCaption(TForm& form) override;
+    void InvalidateForm(TForm& form, const TRect& clientRect) override;
+    void CreateButton(TForm& form, TBitBtn& button) override;
+    void UpdateButton(TBitBtn& button) override;
+    void StartTimer(TTimer& timer) override;
+    void StopTimer(TTimer& timer) override;
+    void RunMessageLoop() override;
+    void ShowMessageBox(const std::string& title, const std::string& text) override;
+
+    // Moves the virtual clock on, running every tick that falls due, in time order.
+    void AdvanceTime(uint32_t milliseconds);
+    // Enter presses the default button, Esc the cancel button, of the main form.
+    void PressEnter();
+    void PressEscape();
+
+    bool FailTimers = false;
+    std::vector<std::string> Messages;
+    bool Shown(const TForm& form) const { return shown_.count(&form) != 0; }
+    bool Exists(const TForm& form) const { return windows_.count(&form) != 0; }
+    uint64_t Now() const { return now_; }
+    size_t RunningTimers() const { return timers_.size(); }
+
+private:
+    struct TDue {
+        TTimer* Timer;
+        uint64_t Next;
+    };
+    std::map<const TForm*, bool> windows_;
+    std::map<const TForm*, bool> shown_;
+    std::map<uintptr_t, TDue> timers_;
+    uintptr_t nextId_ = 1;
+    uint64_t now_ = 0;
+};

@@ -1,0 +1,432 @@
+#include "toolkit/win32/Win32Backend.h"
+
+#include <map>
+#include <memory>
+
+#include "desktop/win32/Win32Desktop.h"
+
+#include <commctrl.h>
+#include "toolkit/Exception.h"
+
+namespace {
+
+const wchar_t kFormClass[] = L"TForm";
+const wchar_t kTimerClass[] = L"TTimerWindow";
+
+struct TFormRecord {
+    TForm* Form = nullptr;
+    HWND Handle = nullptr;
+    ScopedGdiObject<HFONT> Font;
+};
+
+struct TButtonRecord {
+    TBitBtn* Button = nullptr;
+    HWND Handle = nullptr;
+    TFormRecord* Form = nullptr;
+};
+
+TFormRecord* RecordOf(HWND hwnd) { return reinterpret_cast<TFormRecord*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
+
+HDC DcOf(TBitmap& bitmap) { return dynamic_cast<TWin32Surface&>(*bitmap.Canvas()->Handle()).Dc(); }
+
+// The button face in the classic style: a raised edge, a black frame when it is the default,
+// the glyph left of the caption and both centred, a focus rectangle when focused.
+void PaintButton(const DRAWITEMSTRUCT& item, TButtonRecord& record)
+{
+    TBitBtn& button = *record.Button;
+    const int32_t w = item.rcItem.right - item.rcItem.left;
+    const int32_t h = item.rcItem.bottom - item.rcItem.top;
+    TBitmap face;
+    face.SetSize(w, h);
+    TCanvas& c = *face.Canvas();
+    const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+    const bool focused = (item.itemState & ODS_FOCUS) != 0;
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    TForm* form = record.Form->Form;
+    const bool isDefault = focused || (form && form->DefaultButton() == &button);
+    c.FillRect(Bounds(0, 0, w, h), clBtnFace);
+    TRect r = Bounds(0, 0, w, h);
+    auto frame = [&c](TRect& box, TColor32 topLeft, TColor32 bottomRight) {
+        c.FillRect(Rect(box.Left, box.Top, box.Right, box.Top + 1), topLeft);
+        c.FillRect(Rect(box.Left, box.Top, box.Left + 1, box.Bottom), topLeft);
+        c.FillRect(Rect(box.Left, box.Bottom - 1, box.Right, box.Bottom), bottomRight);
+        c.FillRect(Rect(box.Right - 1, box.Top, box.Right, box.Bottom), bottomRight);
+        box = Rect(box.Left + 1, box.Top + 1, box.Right - 1, box.Bottom - 1);
+    };
+    if (isDefault) {
+        frame(r, cl3DDkShadow, cl3DDkShadow);
+    }
+    if (pressed) {
+        frame(r, clBtnShadow, clBtnShadow);
+    } else {
+        frame(r, clBtnHighlight, cl3DDkShadow);
+        frame(r, clBtnFace, clBtnShadow);
+    }
+    const std::wstring text = WideFromUtf8(button.Caption());
+    HDC dc = DcOf(face);
+    ScopedSelectObject font(dc, record.Form->Font.Get());
+    SIZE extent{0, 0};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    TBitmap* glyph = disabled ? button.DisabledGlyph() : button.Glyph();
+    const int32_t glyphWidth = glyph->Width();
+    const int32_t spacing = glyphWidth > 0 && !text.empty() ? 4 : 0;
+    const int32_t shift = pressed ? 1 : 0;
+    const int32_t total = glyphWidth + spacing + extent.cx;
+    int32_t x = (w - total) / 2 + shift;
+    if (glyphWidth > 0) {
+        c.Draw(x, (h - glyph->Height()) / 2 + shift, glyph);
+        x += glyphWidth + spacing;
+    }
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, disabled ? RGB(128, 128, 128) : RGB(0, 0, 0));
+    ::TextOutW(dc, x, (h - extent.cy) / 2 + shift, text.c_str(), static_cast<int>(text.size()));
+    if (focused) {
+        RECT focus{4, 4, w - 4, h - 4};
+        ::DrawFocusRect(dc, &focus);
+    }
+    ::GdiFlush();
+    ::BitBlt(item.hDC, item.rcItem.left, item.rcItem.top, w, h, dc, 0, 0, SRCCOPY);
+}
+
+}  // namespace
+
+struct TWin32WindowBackend::TImpl {
+    TWin32WindowBackend* Owner = nullptr;
+    HINSTANCE Instance = ::GetModuleHandleW(nullptr);
+    HWND TimerWindow = nullptr;
+    std::map<TForm*, std::unique_ptr<TFormRecord>> Forms;
+    std::map<TBitBtn*, std::unique_ptr<TButtonRecord>> Buttons;
+    std::map<UINT_PTR, TTimer*> Timers;
+    UINT_PTR NextTimerId = 1;
+    bool MainClosed = false;
+
+    static LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    static LRESULT CALLBACK TimerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    TImpl* Self() { return this; }
+};
+
+namespace {
+TWin32WindowBackend::TImpl* active = nullptr;
+}
+
+LRESULT CALLBACK TWin32WindowBackend::TImpl::FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    TFormRecord* record = RecordOf(hwnd);
+    if (!record || !active) {
+        return ::DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+    TForm& form = *record->Form;
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;  // PaintContent covers every pixel
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(hwnd, &ps);
+        Application->Call([&] {
+            TBitmap buffer;
+            buffer.SetSize(form.ClientWidth(), form.ClientHeight());
+            form.PaintContent(*buffer.Canvas());
+            ::GdiFlush();
+            ::BitBlt(dc, 0, 0, form.ClientWidth(), form.ClientHeight(), DcOf(buffer), 0, 0, SRCCOPY);
+        });
+        ::EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+        for (auto& entry : active->Buttons) {
+            if (entry.second->Handle == item->hwndItem) {
+                Application->Call([&] { PaintButton(*item, *entry.second); });
+                return TRUE;
+            }
+        }
+        break;
+    }
+    case WM_COMMAND:
+        if (HIWORD(wparam) == BN_CLICKED) {
+            for (auto& entry : active->Buttons) {
+                if (entry.second->Handle == reinterpret_cast<HWND>(lparam)) {
+                    entry.first->Click();
+                    return 0;
+                }
+            }
+        }
+        break;
+    case WM_CLOSE:
+        form.Close();
+        return 0;
+    case WM_DESTROY:
+        if (Application->MainForm() == &form) {
+            active->MainClosed = true;
+            ::PostQuitMessage(0);
+        }
+        return 0;
+    default:
+        break;
+    }
+    return ::DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+LRESULT CALLBACK TWin32WindowBackend::TImpl::TimerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_TIMER && active) {
+        // Once the main window has closed no tick runs, so nothing freed at close is touched.
+        auto it = active->Timers.find(wparam);
+        if (it != active->Timers.end() && !active->MainClosed) {
+            it->second->Tick();
+        }
+        return 0;
+    }
+    return ::DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+TWin32WindowBackend::TWin32WindowBackend() : impl_(new TImpl)
+{
+    impl_->Owner = this;
+    active = impl_;
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = TImpl::FormProc;
+    wc.hInstance = impl_->Instance;
+    wc.lpszClassName = kFormClass;
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hIcon = ::LoadIconW(impl_->Instance, MAKEINTRESOURCEW(1));
+    if (!wc.hIcon) {
+        wc.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+    }
+    ::RegisterClassExW(&wc);
+    WNDCLASSEXW tc{};
+    tc.cbSize = sizeof(tc);
+    tc.lpfnWndProc = TImpl::TimerProc;
+    tc.hInstance = impl_->Instance;
+    tc.lpszClassName = kTimerClass;
+    ::RegisterClassExW(&tc);
+    impl_->TimerWindow = ::CreateWindowExW(0, kTimerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                           impl_->Instance, nullptr);
+}
+
+TWin32WindowBackend::~TWin32WindowBackend()
+{
+    for (auto& entry : impl_->Timers) {
+        ::KillTimer(impl_->TimerWindow, entry.first);
+    }
+    if (impl_->TimerWindow) {
+        ::DestroyWindow(impl_->TimerWindow);
+    }
+    for (auto& entry : impl_->Forms) {
+        if (entry.second->Handle) {
+            ::SetWindowLongPtrW(entry.second->Handle, GWLP_USERDATA, 0);
+            ::DestroyWindow(entry.second->Handle);
+        }
+    }
+    if (active == impl_) {
+        active = nullptr;
+    }
+    delete impl_;
+}
+
+void TWin32WindowBackend::CreateFormWindow(TForm& form)
+{
+    auto record = std::make_unique<TFormRecord>();
+    record->Form = &form;
+    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
+    if (form.BorderIcons() & biSystemMenu) {
+        style |= WS_SYSMENU;
+    }
+    if (form.BorderIcons() & biMinimize) {
+        style |= WS_MINIMIZEBOX;
+    }
+    if (form.BorderStyle() == bsSizeable) {
+        style |= WS_THICKFRAME;
+        if (form.BorderIcons() & biMaximize) {
+            style |= WS_MAXIMIZEBOX;
+        }
+    }
+    RECT frame{0, 0, form.ClientWidth(), form.ClientHeight()};
+    ::AdjustWindowRectEx(&frame, style, FALSE, 0);
+    const std::wstring caption = WideFromUtf8(form.Caption());
+    record->Handle = ::CreateWindowExW(0, kFormClass, caption.c_str(), style, form.Position().X, form.Position().Y,
+                                       frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                       impl_->Instance, nullptr);
+    if (!record->Handle) {
+        ThrowLastError("CreateWindowEx");
+    }
+    // A face that can draw Chinese too, whatever the system's code page: the charset leads the
+    // font mapper to a CJK font when the named one lacks the glyphs.
+    const std::wstring face = WideFromUtf8(form.FontName());
+    record->Font.Reset(::CreateFontW(form.FontHeight(), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                     DEFAULT_PITCH | FF_SWISS, face.c_str()));
+    ::SetWindowLongPtrW(record->Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(record.get()));
+    form.BackendData = record.get();
+    impl_->Forms[&form] = std::move(record);
+}
+
+void TWin32WindowBackend::DestroyFormWindow(TForm& form)
+{
+    auto it = impl_->Forms.find(&form);
+    if (it == impl_->Forms.end()) {
+        return;
+    }
+    for (auto b = impl_->Buttons.begin(); b != impl_->Buttons.end();) {
+        if (b->second->Form == it->second.get()) {
+            b->first->BackendData = nullptr;
+            b = impl_->Buttons.erase(b);
+        } else {
+            ++b;
+        }
+    }
+    HWND hwnd = it->second->Handle;
+    it->second->Handle = nullptr;
+    if (hwnd) {
+        ::DestroyWindow(hwnd);
+    }
+    form.BackendData = nullptr;
+    impl_->Forms.erase(it);
+}
+
+void TWin32WindowBackend::ShowFormWindow(TForm& form)
+{
+    if (auto it = impl_->Forms.find(&form); it != impl_->Forms.end()) {
+        ::ShowWindow(it->second->Handle, SW_SHOWNORMAL);
+        ::UpdateWindow(it->second->Handle);
+    }
+}
+
+void TWin32WindowBackend::SetFormCaption(TForm& form)
+{
+    if (auto it = impl_->Forms.find(&form); it != impl_->Forms.end()) {
+        ::SetWindowTextW(it->second->Handle, WideFromUtf8(form.Caption()).c_str());
+    }
+}
+
+void TWin32WindowBackend::InvalidateForm(TForm& form, const TRect& clientRect)
+{
+    if (auto it = impl_->Forms.find(&form); it != impl_->Forms.end()) {
+        const RECT r = ToRECT(clientRect);
+        ::InvalidateRect(it->second->Handle, &r, FALSE);
+    }
+}
+
+void TWin32WindowBackend::CreateButton(TForm& form, TBitBtn& button)
+{
+    auto it = impl_->Forms.find(&form);
+    if (it == impl_->Forms.end()) {
+        return;
+    }
+    auto record = std::make_unique<TButtonRecord>();
+    record->Button = &button;
+    record->Form = it->second.get();
+    const std::wstring caption = WideFromUtf8(button.Caption());
+    record->Handle = ::CreateWindowExW(0, L"BUTTON", caption.c_str(),
+                                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, button.Left(), button.Top(),
+                                       button.Width(), button.Height(), it->second->Handle,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + button.TabOrder)),
+                                       impl_->Instance, nullptr);
+    if (!record->Handle) {
+        ThrowLastError("CreateWindowEx");
+    }
+    ::SendMessageW(record->Handle, WM_SETFONT, reinterpret_cast<WPARAM>(it->second->Font.Get()), FALSE);
+    button.BackendData = record.get();
+    impl_->Buttons[&button] = std::move(record);
+}
+
+void TWin32WindowBackend::UpdateButton(TBitBtn& button)
+{
+    if (auto it = impl_->Buttons.find(&button); it != impl_->Buttons.end()) {
+        ::SetWindowTextW(it->second->Handle, WideFromUtf8(button.Caption()).c_str());
+        ::InvalidateRect(it->second->Handle, nullptr, FALSE);
+    }
+}
+
+void TWin32WindowBackend::StartTimer(TTimer& timer)
+{
+    const UINT_PTR id = impl_->NextTimerId++;
+    if (FailTimers || ::SetTimer(impl_->TimerWindow, id, timer.Interval(), nullptr) == 0) {
+        throw EOutOfResources("Not enough timers available");
+    }
+    timer.BackendId = id;
+    impl_->Timers[id] = &timer;
+}
+
+void TWin32WindowBackend::StopTimer(TTimer& timer)
+{
+    if (timer.BackendId) {
+        ::KillTimer(impl_->TimerWindow, timer.BackendId);
+        impl_->Timers.erase(timer.BackendId);
+        timer.BackendId = 0;
+    }
+}
+
+bool TWin32WindowBackend::PreTranslate(const void* message)
+{
+    const MSG& msg = *static_cast<const MSG*>(message);
+    if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_ESCAPE)) {
+        return false;
+    }
+    HWND top = ::GetAncestor(msg.hwnd, GA_ROOT);
+    TFormRecord* record = top ? RecordOf(top) : nullptr;
+    if (!record) {
+        return false;
+    }
+    TBitBtn* target = nullptr;
+    if (msg.wParam == VK_RETURN) {
+        // Enter presses the focused button, or else the default one.
+        for (auto& entry : impl_->Buttons) {
+            if (entry.second->Handle == msg.hwnd) {
+                target = entry.first;
+            }
+        }
+        if (!target) {
+            target = record->Form->DefaultButton();
+        }
+    } else {
+        target = record->Form->CancelButton();
+    }
+    if (!target) {
+        return false;
+    }
+    target->Click();
+    return true;
+}
+
+void TWin32WindowBackend::RunMessageLoop()
+{
+    MSG msg;
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (PreTranslate(&msg)) {
+            continue;
+        }
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+void TWin32WindowBackend::ShowMessageBox(const std::string& title, const std::string& text)
+{
+    if (MessageBoxHook) {
+        MessageBoxHook(title, text);
+        return;
+    }
+    HWND owner = nullptr;
+    if (TForm* main = Application->MainForm()) {
+        if (auto it = impl_->Forms.find(main); it != impl_->Forms.end()) {
+            owner = it->second->Handle;
+        }
+    }
+    ::MessageBoxW(owner, WideFromUtf8(text).c_str(), WideFromUtf8(title).c_str(), MB_OK | MB_ICONERROR);
+}
+
+void* TWin32WindowBackend::FormHandle(const TForm& form) const
+{
+    auto it = impl_->Forms.find(const_cast<TForm*>(&form));
+    return it == impl_->Forms.end() ? nullptr : it->second->Handle;
+}
+
+void* TWin32WindowBackend::ButtonHandle(const TBitBtn& button) const
+{
+    auto it = impl_->Buttons.find(const_cast<TBitBtn*>(&button));
+    return it == impl_->Buttons.end() ? nullptr : it->second->Handle;
+}
