@@ -1,7 +1,7 @@
 # The two commands: `make run` (build the program and run it) and `make test` (every test).
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps native win32 clean
+.PHONY: run test deps native win32 frames-png clean
 
 deps:
 	@tools/install-deps.sh
@@ -22,6 +22,12 @@ test: native win32
 	ctest --preset native -j $(JOBS)
 	@echo "== Windows tests under Wine (private Xvfb screen, virtual desktop) =="
 	tools/wine-session.sh build/win32 ctest --preset win32
+
+# The four walk frames side by side as the program holds them after image-list storage.
+frames-png: native
+	build/native/tools/frames_ppm build/frames.ppm
+	convert build/frames.ppm build/frames.png
+	@echo "build/frames.png"
 
 clean:
 	rm -rf build
