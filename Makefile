@@ -1,7 +1,7 @@
 # The two commands: `make run` (build the program and run it) and `make test` (every test).
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench deps native win32 clean
+.PHONY: run test bench deps native win32 frames-png clean
 
 deps:
 	@tools/install-deps.sh
@@ -25,6 +25,12 @@ test: native win32
 
 bench: native
 	@build/native/walker_bench
+
+# The four walk frames side by side as the program holds them after image-list storage.
+frames-png: native
+	build/native/tools/frames_ppm build/frames.ppm
+	convert build/frames.ppm build/frames.png
+	@echo "build/frames.png"
 
 clean:
 	rm -rf build

@@ -1,0 +1,40 @@
+#include "walker/FrameSet.h"
+
+#include <algorithm>
+
+std::vector<std::unique_ptr<TBitmap>> Frames;
+
+void BuildFrames(TImageList& imageList1, TImage& image1)
+{
+    Frames.resize(static_cast<size_t>(imageList1.Count()));
+    for (int32_t i = 0; i < imageList1.Count(); ++i) {
+        Frames[i] = std::make_unique<TBitmap>();
+        imageList1.GetBitmap(i, Frames[i].get());
+    }
+    // Without a frame 0 the preview keeps no picture, and the walker draws nothing.
+    if (!Frames.empty()) {
+        ShowFrame(0, image1);
+    }
+}
+
+std::optional<int32_t> NextFrameIndex(TImageList& imageList1, TComponent& timer1)
+{
+    const int32_t count = imageList1.Count();
+    if (count == 0) {
+        return std::nullopt;
+    }
+    const int32_t i = (timer1.Tag() + 1) % count;
+    timer1.SetTag(i);
+    return i;
+}
+
+void ShowFrame(int32_t i, TImage& image1) { image1.Picture()->SetBitmap(Frames.at(static_cast<size_t>(i)).get()); }
+
+void ReleaseFrames(TImageList& imageList1)
+{
+    // Only the bitmaps Build made exist, should the list have grown since.
+    const size_t count = std::min(static_cast<size_t>(imageList1.Count()), Frames.size());
+    for (size_t i = 0; i < count; ++i) {
+        Frames[i].reset();
+    }
+}
