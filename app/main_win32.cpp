@@ -1,10 +1,15 @@
-#include "desktop/Desktop.h"
+#include "app/Form1.h"
 #include "desktop/win32/Win32Desktop.h"
+#include "toolkit/win32/Win32Backend.h"
 
-// Until the control window exists the program places the walker and ends.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     TWin32Desktop desktop;
     SetDesktop(&desktop);
-    return Desktop().ScreenWidth() > 0 ? 0 : 1;
+    TWin32WindowBackend windows;
+    SetWindowBackend(&windows);
+    Application->Initialize();
+    Application->CreateForm(Form1);
+    Application->Run();
+    return 0;
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "toolkit/Forms.h"
+#include "toolkit/ImageList.h"
+#include "walker/Walker.h"
+
+// The control window: a preview of the walker and one Start/Stop button. It holds the walker's
+// state and drives it from its handlers.
+class TForm1 : public TForm, public TWalker {
+public:
+    TPanel* Panel1 = nullptr;
+    TImage* Image1 = nullptr;
+    TImageList* ImageList1 = nullptr;
+    TBitBtn* BitBtn1 = nullptr;
+    TTimer* Timer1 = nullptr;
+
+    // Makes the components from the window's layout and hooks up the handlers.
+    explicit TForm1(TComponent* owner);
+
+    void ShowStatus();
+    void FormCreate(TObject* Sender);
+    void BitBtn1Click(TObject* Sender);
+    void Timer1Timer(TObject* Sender);
+    void FormClose(TObject* Sender);
+};
+
+extern TForm1* Form1;
