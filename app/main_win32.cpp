@@ -11,5 +11,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     Application->Initialize();
     Application->CreateForm(Form1);
     Application->Run();
+    // The forms and their timers go while the platform they were made on is still there.
+    Application->DestroyComponents();
     return 0;
 }

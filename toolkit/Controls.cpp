@@ -11,16 +11,21 @@ TComponent::TComponent(TComponent* owner) : owner_(owner)
 
 TComponent::~TComponent()
 {
-    // Free the owned components last-made first, each unhooked before it goes.
+    DestroyComponents();
+    if (owner_) {
+        auto& list = owner_->owned_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+}
+
+void TComponent::DestroyComponents()
+{
+    // Each is unhooked before it goes, so it does not remove itself from the list being emptied.
     while (!owned_.empty()) {
         TComponent* child = owned_.back();
         owned_.pop_back();
         child->owner_ = nullptr;
         delete child;
-    }
-    if (owner_) {
-        auto& list = owner_->owned_;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
     }
 }
 

@@ -25,6 +25,8 @@ public:
     TComponent* Owner() const { return owner_; }
     const std::string& Name() const { return name_; }
     void SetName(const std::string& name) { name_ = name; }
+    // Frees the components this one owns, last-made first.
+    void DestroyComponents();
     int32_t Tag() const { return tag_; }
     void SetTag(int32_t tag) { tag_ = tag; }
 

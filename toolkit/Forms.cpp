@@ -82,6 +82,7 @@ TForm::~TForm()
     if (created_ && !closed_) {
         WindowBackend().DestroyFormWindow(*this);
     }
+    Application->FormDestroyed(this);
 }
 
 void TForm::SetCaption(const std::string& caption)

@@ -195,6 +195,13 @@ public:
     }
     void Run();
     TForm* MainForm() const { return mainForm_; }
+    // A form going away stops being the main form.
+    void FormDestroyed(TForm* form)
+    {
+        if (mainForm_ == form) {
+            mainForm_ = nullptr;
+        }
+    }
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title) { title_ = title; }
 

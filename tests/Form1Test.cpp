@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Form1.h"
+#include "desktop/sim/SimDesktop.h"
+#include "toolkit/sim/SimBackend.h"
+#include "walker/FrameSet.h"
+
+namespace {
+
+// The control window on the simulated desktop and toolkit, with the pointer below the walker.
+class Form1OnSim : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetDesktop(&desktop_);
+        SetWindowBackend(&windows_);
+        desktop_.SetCursorPos(Point(900, 400));
+        Application->CreateForm(Form1);
+        Application->Run();
+    }
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+        SetWindowBackend(nullptr);
+        SetDesktop(nullptr);
+    }
+
+    TSimDesktop desktop_{1024, 768};
+    TSimWindowBackend windows_;
+};
+
+enum class TAction { None, Click, Enter, Escape, Wait, Close };
+
+struct Step {
+    TAction Action;
+    uint32_t Milliseconds;  // for Wait
+    const char* Caption;
+    bool Running;
+    int32_t Tag;
+    int ScreenWrites;
+};
+
+TEST_F(Form1OnSim, HandlersRunInOrderThroughCreatePressTicksPressTicksClose)
+{
+    const Step steps[] = {
+        {TAction::None, 0, "Form1", false, 0, 0},
+        {TAction::Click, 0, "Form1", true, 0, 0},
+        {TAction::Wait, 99, "Form1", true, 0, 0},
+        {TAction::Wait, 1, "(X:481,Y:353)", true, 1, 1},
+        {TAction::Wait, 200, "(X:473,Y:357)", true, 3, 3},
+        {TAction::Escape, 0, "(X:473,Y:357)", false, 3, 3},
+        {TAction::Wait, 500, "(X:473,Y:357)", false, 3, 3},
+        {TAction::Enter, 0, "(X:473,Y:357)", true, 3, 3},
+        {TAction::Wait, 100, "(X:469,Y:359)", true, 0, 4},
+        {TAction::Click, 0, "(X:469,Y:359)", false, 0, 4},
+        {TAction::Click, 0, "(X:469,Y:359)", true, 0, 4},
+        {TAction::Wait, 100, "(X:465,Y:361)", true, 1, 5},
+        {TAction::Close, 0, "(X:465,Y:361)", true, 1, 5},
+        {TAction::Wait, 1000, "(X:465,Y:361)", true, 1, 5},
+    };
+    int index = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE("step " + std::to_string(index++));
+        switch (s.Action) {
+        case TAction::None:
+            break;
+        case TAction::Click:
+            Form1->BitBtn1->Click();
+            break;
+        case TAction::Enter:
+            windows_.PressEnter();
+            break;
+        case TAction::Escape:
+            windows_.PressEscape();
+            break;
+        case TAction::Wait:
+            windows_.AdvanceTime(s.Milliseconds);
+            break;
+        case TAction::Close:
+            Form1->Close();
+            break;
+        }
+        EXPECT_EQ(Form1->Caption(), s.Caption);
+        EXPECT_EQ(Form1->Timer1->Enabled(), s.Running);
+        EXPECT_EQ(Form1->Timer1->Tag(), s.Tag);
+        EXPECT_EQ(desktop_.ScreenWrites(), s.ScreenWrites);
+        if (s.Action == TAction::Close) {
+            continue;
+        }
+        EXPECT_EQ(Form1->BitBtn1->Caption(), s.Running ? "停止" : "开始");
+        EXPECT_EQ(Form1->BitBtn1->Kind(), s.Running ? bkCancel : bkOK);
+        EXPECT_EQ(Form1->DefaultButton(), s.Running ? nullptr : Form1->BitBtn1);
+        EXPECT_EQ(Form1->CancelButton(), s.Running ? Form1->BitBtn1 : nullptr);
+    }
+    EXPECT_EQ(desktop_.LastRedrawArea(), std::vector<TRect>{Rect(0, 0, 1024, 768)});
+    EXPECT_FALSE(Form1->WorkBitmap);
+    EXPECT_FALSE(Form1->BackBitmap);
+    for (const auto& frame : Frames) {
+        EXPECT_FALSE(frame);
+    }
+    EXPECT_EQ(desktop_.OpenContexts(), 0);
+}
+
+TEST_F(Form1OnSim, CreationLaysOutTheWindowAndPlacesTheWalkerWithoutDrawing)
+{
+    EXPECT_EQ(Form1->Position(), Point(197, 117));
+    EXPECT_EQ(Form1->ClientWidth(), 146);
+    EXPECT_EQ(Form1->ClientHeight(), 79);
+    EXPECT_EQ(Form1->BorderStyle(), bsSingle);
+    EXPECT_EQ(Form1->BorderIcons(), biSystemMenu | biMinimize);
+    EXPECT_EQ(Form1->Panel1->BoundsRect(), Bounds(3, 6, 58, 69));
+    EXPECT_EQ(Form1->Image1->BoundsRect(), Bounds(2, 2, 54, 65));
+    EXPECT_EQ(Form1->BitBtn1->BoundsRect(), Bounds(66, 6, 75, 67));
+    EXPECT_EQ(Form1->Timer1->Interval(), 100u);
+    EXPECT_EQ(Form1->SpritePos, Point(485, 351));
+    EXPECT_EQ(Form1->LastPos, Point(485, 351));
+    EXPECT_EQ(Form1->WorkBitmap->Width(), 54);
+    EXPECT_EQ(Form1->BackBitmap->Height(), 65);
+    ASSERT_NE(Form1->Image1->Picture()->Graphic(), nullptr);
+    EXPECT_TRUE(Form1->Image1->Picture()->Graphic()->Transparent());
+    EXPECT_EQ(desktop_.ScreenWrites(), 0);
+    EXPECT_EQ(windows_.RunningTimers(), 0u);
+}
+
+TEST_F(Form1OnSim, NoTimerLeftIsReportedOnceAndTheProgramGoesOn)
+{
+    windows_.FailTimers = true;
+    Form1->BitBtn1->Click();
+    ASSERT_EQ(windows_.Messages, std::vector<std::string>{"Not enough timers available."});
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+    EXPECT_EQ(Form1->BitBtn1->Caption(), "开始");
+    windows_.FailTimers = false;
+    Form1->BitBtn1->Click();
+    windows_.AdvanceTime(100);
+    EXPECT_EQ(Form1->Caption(), "(X:481,Y:353)");
+}
+
+}  // namespace

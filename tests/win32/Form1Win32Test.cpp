@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Form1.h"
+#include "desktop/win32/Win32Desktop.h"
+#include "toolkit/win32/Win32Backend.h"
+
+namespace {
+
+// The control window as a real Win32 window in the Wine virtual desktop.
+class Form1OnWin32 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetDesktop(&desktop_);
+        SetWindowBackend(&windows_);
+        windows_.MessageBoxHook = [this](const std::string&, const std::string& text) { messages_.push_back(text); };
+        Application->CreateForm(Form1);
+        Form1->Show();
+        Pump(100);
+    }
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+        Pump(50);
+        SetWindowBackend(nullptr);
+        SetDesktop(nullptr);
+    }
+
+    HWND FormWindow() { return static_cast<HWND>(windows_.FormHandle(*Form1)); }
+    HWND ButtonWindow() { return static_cast<HWND>(windows_.ButtonHandle(*Form1->BitBtn1)); }
+    std::wstring ButtonText()
+    {
+        wchar_t text[64] = {};
+        ::GetWindowTextW(ButtonWindow(), text, 64);
+        return text;
+    }
+
+    // Runs the message loop's work for a while, as the program's loop does.
+    void Pump(DWORD milliseconds)
+    {
+        const DWORD until = ::GetTickCount() + milliseconds;
+        do {
+            MSG msg;
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_QUIT) {
+                    quit_ = true;
+                    continue;
+                }
+                if (!windows_.PreTranslate(&msg)) {
+                    ::TranslateMessage(&msg);
+                    ::DispatchMessageW(&msg);
+                }
+            }
+            ::Sleep(5);
+        } while (static_cast<int32_t>(until - ::GetTickCount()) > 0);
+    }
+
+    void Key(HWND target, WPARAM key)
+    {
+        ::PostMessageW(target, WM_KEYDOWN, key, 1);
+        ::PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+        Pump(50);
+    }
+
+    TWin32Desktop desktop_;
+    TWin32WindowBackend windows_;
+    std::vector<std::string> messages_;
+    bool quit_ = false;
+};
+
+TEST_F(Form1OnWin32, WindowIsFixedSizeWithSystemMenuAndMinimizeOnly)
+{
+    const LONG style = ::GetWindowLongW(FormWindow(), GWL_STYLE);
+    EXPECT_TRUE(style & WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    RECT client;
+    ::GetClientRect(FormWindow(), &client);
+    EXPECT_EQ(client.right, 146);
+    EXPECT_EQ(client.bottom, 79);
+    RECT window;
+    ::GetWindowRect(FormWindow(), &window);
+    EXPECT_EQ(window.left, 197);
+    EXPECT_EQ(window.top, 117);
+    wchar_t title[64] = {};
+    ::GetWindowTextW(FormWindow(), title, 64);
+    EXPECT_EQ(std::wstring(title), L"Form1");
+}
+
+TEST_F(Form1OnWin32, ButtonTogglesAndEnterEscFollowItsKind)
+{
+    EXPECT_EQ(ButtonText(), L"开始");
+    ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
+    Pump(20);
+    EXPECT_TRUE(Form1->Timer1->Enabled());
+    EXPECT_EQ(ButtonText(), L"停止");
+    // Running, the button is the cancel button: Enter on the window does nothing, Esc stops.
+    ::SetFocus(FormWindow());
+    Key(FormWindow(), VK_RETURN);
+    EXPECT_TRUE(Form1->Timer1->Enabled());
+    Key(FormWindow(), VK_ESCAPE);
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+    EXPECT_EQ(ButtonText(), L"开始");
+    // Stopped, it is the default button: Esc does nothing, Enter starts.
+    Key(FormWindow(), VK_ESCAPE);
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+    Key(FormWindow(), VK_RETURN);
+    EXPECT_TRUE(Form1->Timer1->Enabled());
+    // Enter on the focused button presses it whatever its kind.
+    ::SetFocus(ButtonWindow());
+    Key(ButtonWindow(), VK_RETURN);
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+}
+
+TEST_F(Form1OnWin32, TicksArriveAndGoOnWhileMinimized)
+{
+    ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
+    Pump(650);
+    wchar_t title[64] = {};
+    ::GetWindowTextW(FormWindow(), title, 64);
+    EXPECT_EQ(title[0], L'(') << "the title shows the position after a tick";
+    const TPoint moved = Form1->SpritePos;
+    EXPECT_LT(moved.X, 485);
+    ::ShowWindow(FormWindow(), SW_MINIMIZE);
+    Pump(650);
+    EXPECT_TRUE(::IsIconic(FormWindow()));
+    EXPECT_LT(Form1->SpritePos.X, moved.X) << "minimized, the walker goes on";
+    ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
+}
+
+TEST_F(Form1OnWin32, NoTimerLeftShowsTheMessageAndTheLoopGoesOn)
+{
+    windows_.FailTimers = true;
+    ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
+    Pump(20);
+    EXPECT_EQ(messages_, std::vector<std::string>{"Not enough timers available."});
+    EXPECT_EQ(ButtonText(), L"开始");
+    windows_.FailTimers = false;
+    ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
+    Pump(20);
+    EXPECT_EQ(ButtonText(), L"停止");
+}
+
+TEST_F(Form1OnWin32, ClosingWhileRunningWipesTheWalkerAndEndsTheLoop)
+{
+    ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
+    Pump(450);
+    const TPoint drawnAt = Form1->LastPos;
+    const std::string title = Form1->Caption();
+    auto screen = desktop_.GetDC();
+    TPixelBuffer before(54, 65);
+    screen->ReadPixels(Bounds(drawnAt.X, drawnAt.Y, 54, 65), before.View(), Point(0, 0));
+    screen.reset();
+    ::PostMessageW(FormWindow(), WM_CLOSE, 0, 0);
+    windows_.RunMessageLoop();  // returns once the main window has gone
+    EXPECT_TRUE(Form1->Closed());
+    EXPECT_FALSE(::IsWindow(FormWindow()));
+    EXPECT_FALSE(Form1->WorkBitmap);
+    Pump(400);
+    EXPECT_EQ(Form1->Caption(), title) << "no tick after close";
+    // The whole-screen repaint has put the desktop back where the walker was.
+    TPixelBuffer after(54, 65);
+    desktop_.GetDC()->ReadPixels(Bounds(drawnAt.X, drawnAt.Y, 54, 65), after.View(), Point(0, 0));
+    int changed = 0;
+    for (int32_t y = 0; y < 65; ++y) {
+        for (int32_t x = 0; x < 54; ++x) {
+            changed += before.At(x, y) != after.At(x, y);
+        }
+    }
+    EXPECT_GT(changed, 100) << "the walker's picture was wiped";
+    const TColor32 corner = after.At(0, 0);
+    int uniform = 0;
+    for (int32_t y = 0; y < 65; ++y) {
+        for (int32_t x = 0; x < 54; ++x) {
+            uniform += after.At(x, y) == corner;
+        }
+    }
+    EXPECT_EQ(uniform, 54 * 65) << "only the plain desktop remains";
+}
+
+}  // namespace
