@@ -15,7 +15,7 @@ win32: deps
 	cmake --build --preset win32 -j $(JOBS)
 
 run: win32
-	@echo "walker.exe is at build/win32/app/walker.exe"
+	tools/run-walker.sh
 
 test: native win32
 	@echo "== native tests (simulated desktop, X11 desktop on a private Xvfb screen) =="

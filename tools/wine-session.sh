@@ -2,7 +2,8 @@
 # Runs a command under Wine on a private Xvfb screen, with a private prefix in which every
 # program runs inside one 1024x768 Wine virtual desktop, and stops everything it started.
 #   tools/wine-session.sh PREFIX_DIR COMMAND...
-# Inside COMMAND, DISPLAY and WINEPREFIX point at the private screen and prefix.
+# Inside COMMAND, DISPLAY and WINEPREFIX point at the private screen and prefix. With
+# WALKER_WINE_DISPLAY=user the virtual desktop opens on the display already in DISPLAY instead.
 set -euo pipefail
 
 prefix_dir=$(realpath -m "$1")
@@ -35,15 +36,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$session/display" >"$session/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$session/display" ] && break
-    sleep 0.05
-done
-[ -s "$session/display" ] || { echo "wine-session: Xvfb did not start" >&2; cat "$session/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$session/display")"
+if [ "${WALKER_WINE_DISPLAY:-}" != user ]; then
+    # Xvfb picks a free display number itself and writes it to fd 3.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$session/display" >"$session/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$session/display" ] && break
+        sleep 0.05
+    done
+    [ -s "$session/display" ] || { echo "wine-session: Xvfb did not start" >&2; cat "$session/xvfb.log" >&2; exit 1; }
+    export DISPLAY=":$(head -n1 "$session/display")"
+fi
 
 if [ ! -f "$prefix_dir/.walker-prefix-ready" ]; then
     wineboot -i >/dev/null 2>&1
