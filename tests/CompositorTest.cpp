@@ -43,13 +43,11 @@ protected:
         SetDesktop(&harness_->Surface());
         harness_->AddWindow(Bounds(0, 0, 1024, 768), UniquePattern);
         picture_ = MakePicture();
-        walker_.SpriteWidth = 54;
-        walker_.SpriteHeight = 65;
-        walker_.CreateBuffers();
+        FreshWalker();
     }
     void TearDown() override
     {
-        walker_.FreeBuffers();
+        walker_->FreeBuffers();
         picture_.reset();
         // Leave the screen clean for whoever comes next.
         harness_->Surface().RedrawWindow(nullptr);
@@ -59,15 +57,21 @@ protected:
 
     bool Opaque(int32_t x, int32_t y) { return picture_->Pixels().At(x, y) != kWhite; }
 
-    // Puts the true background under LastPos into BackBitmap, as it is between ticks.
-    void SaveTrueBackground()
+    void FreshWalker()
     {
-        const TPixelView back = walker_.BackBitmap->Pixels();
-        for (int32_t y = 0; y < 65; ++y) {
-            for (int32_t x = 0; x < 54; ++x) {
-                back.At(x, y) = UniquePattern(walker_.LastPos.X + x, walker_.LastPos.Y + y);
-            }
-        }
+        walker_ = std::make_unique<TWalker>();
+        walker_->SpriteWidth = 54;
+        walker_->SpriteHeight = 65;
+        walker_->CreateBuffers();
+    }
+
+    // A walker that has saved the clean background under last and goes to next.
+    void StartAt(TPoint last, TPoint next)
+    {
+        FreshWalker();
+        walker_->SpritePos = walker_->LastPos = last;
+        walker_->SaveBackground();
+        walker_->SpritePos = next;
     }
 
     void Scribble(const TRect& r, TColor32 colour)
@@ -111,10 +115,10 @@ protected:
     // asked for, so the sprite itself is checked before they do.
     int CountWrongAtLastDraw()
     {
-        const TPoint at = walker_.SpritePos;
-        walker_.DrawSprite(picture_.get());
+        const TPoint at = walker_->SpritePos;
+        walker_->DrawSprite(picture_.get());
         int wrong = CountWrong(Bounds(at.X, at.Y, 54, 65), [&](int32_t x, int32_t y) { return Composed(at, x, y); });
-        walker_.MoveSprite();
+        walker_->MoveSprite();
         harness_->ProcessMessages();
         const TRect sprite = Bounds(at.X, at.Y, 54, 65);
         const TPixelBuffer shot = harness_->Capture(Rect(0, 0, 1024, 768));
@@ -131,14 +135,14 @@ protected:
 
     void Tick()
     {
-        walker_.DrawSprite(picture_.get());
-        walker_.MoveSprite();
+        walker_->DrawSprite(picture_.get());
+        walker_->MoveSprite();
         harness_->ProcessMessages();
     }
 
     std::unique_ptr<TDesktopHarness> harness_;
     std::unique_ptr<TBitmap> picture_;
-    TWalker walker_;
+    std::unique_ptr<TWalker> walker_;
 };
 
 struct StepCase {
@@ -161,9 +165,7 @@ TEST_P(Compositor, OneDrawRestoresComposesAndRequestsExactlyTheStripLeft)
     const TRect screen = Rect(0, 0, 1024, 768);
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        walker_.LastPos = c.Last;
-        walker_.SpritePos = c.Next;
-        SaveTrueBackground();
+        StartAt(c.Last, c.Next);
         const TRect oldRect = Bounds(c.Last.X, c.Last.Y, 54, 65);
         const TRect newRect = Bounds(c.Next.X, c.Next.Y, 54, 65);
         const TRect around = Rect(std::min(oldRect.Left, newRect.Left) - 3, std::min(oldRect.Top, newRect.Top) - 3,
@@ -171,13 +173,13 @@ TEST_P(Compositor, OneDrawRestoresComposesAndRequestsExactlyTheStripLeft)
                                   std::max(oldRect.Bottom, newRect.Bottom) + 3);
         Scribble(Intersection(around, screen), kRed);
 
-        walker_.DrawSprite(picture_.get());
-        const TPixelView saved = walker_.BackBitmap->Pixels();
+        walker_->DrawSprite(picture_.get());
+        const TPixelView saved = walker_->BackBitmap->Pixels();
         int wrongBack = 0;
         for (int32_t y = 0; y < 65; ++y) {
             for (int32_t x = 0; x < 54; ++x) {
                 const TPoint p = Point(c.Next.X + x, c.Next.Y + y);
-                if (!screen.Contains(p) && !oldRect.Contains(p)) {
+                if (!screen.Contains(p)) {
                     continue;  // captured off the screen: unspecified
                 }
                 const TColor32 want = oldRect.Contains(p) ? UniquePattern(p.X, p.Y) : kRed;
@@ -229,8 +231,8 @@ TEST_P(Compositor, OneDrawRestoresComposesAndRequestsExactlyTheStripLeft)
 
 TEST_P(Compositor, ManyTicksLeaveNoTrail)
 {
-    walker_.PlaceSprite();
-    walker_.SaveBackground();
+    walker_->PlaceSprite();
+    walker_->SaveBackground();
     // The pointer sits low, then high, so the walker turns while it goes.
     harness_->SetCursorPos(Point(10, 420));
     for (int i = 0; i < 20; ++i) {
@@ -245,18 +247,18 @@ TEST_P(Compositor, ManyTicksLeaveNoTrail)
 
 TEST_P(Compositor, StopAndRestartLeaveNoTraceOfAnEarlierPicture)
 {
-    walker_.PlaceSprite();
+    walker_->PlaceSprite();
     harness_->SetCursorPos(Point(10, 500));
     for (int round = 0; round < 3; ++round) {
-        walker_.SaveBackground();  // Start
+        walker_->SaveBackground();  // Start
         for (int i = 0; i < 6; ++i) {
             Tick();
         }
         EXPECT_EQ(CountWrongAtLastDraw(), 0) << "round " << round;
-        walker_.SaveBackground();  // Stop: the picture stays frozen where it was drawn
+        walker_->SaveBackground();  // Stop: the picture stays frozen where it was drawn
         harness_->ProcessMessages();
     }
-    walker_.SaveBackground();
+    walker_->SaveBackground();
     for (int i = 0; i < 15; ++i) {
         Tick();
     }

@@ -309,6 +309,9 @@ void TApplication::Call(const std::function<void()>& handler)
 {
     try {
         handler();
+        if (!showingFailure_) {
+            lastFailure_.clear();
+        }
     } catch (const std::exception& failure) {
         ShowException(failure);
     }
@@ -316,12 +319,13 @@ void TApplication::Call(const std::function<void()>& handler)
 
 void TApplication::ShowException(const std::exception& failure)
 {
-    if (showingFailure_) {
+    std::string text = failure.what();
+    if (showingFailure_ || text == lastFailure_) {
         ++suppressed_;
         return;
     }
     showingFailure_ = true;
-    std::string text = failure.what();
+    lastFailure_ = text;
     if (!text.empty() && text.back() != '.') {
         text += '.';
     }

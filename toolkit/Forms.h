@@ -206,7 +206,9 @@ public:
     void SetTitle(const std::string& title) { title_ = title; }
 
     // Runs a handler; a failure is shown to the user and the program goes on. While one failure's
-    // box is open, further failures are only counted, so a failing tick cannot stack boxes.
+    // box is open, further failures are only counted, and the same failure again before any
+    // handler has succeeded is not shown again, so a tick that fails every time cannot flood the
+    // user with boxes.
     void Call(const std::function<void()>& handler);
     void ShowException(const std::exception& failure);
     int SuppressedFailures() const { return suppressed_; }
@@ -216,6 +218,7 @@ private:
     std::string title_ = "walker";
     bool showingFailure_ = false;
     int suppressed_ = 0;
+    std::string lastFailure_;  // shown and not yet followed by a handler that succeeded
 };
 
 extern TApplication* Application;

@@ -84,16 +84,21 @@ void TWalker::FreeBuffers()
 
 void TWalker::SaveBackground()
 {
-    if (drawn_) {
+    // Without buffers (their creation failed and was reported) there is nothing to draw with.
+    if (drawn_ || !BackBitmap) {
         return;
     }
     TScreenCanvasScope screen(ScreenCanvas);
     const TRect frameRect = Bounds(0, 0, SpriteWidth, SpriteHeight);
     BackBitmap->Canvas()->CopyRect(frameRect, *ScreenCanvas, SpriteRect(SpritePos));
+    saved_ = true;
 }
 
 void TWalker::DrawSprite(const TGraphic* picture)
 {
+    if (!WorkBitmap || !BackBitmap) {
+        return;
+    }
     TDesktop& desktop = Desktop();
     const TRect newRect = SpriteRect(SpritePos);
     const TRect oldRect = SpriteRect(LastPos);
@@ -104,9 +109,14 @@ void TWalker::DrawSprite(const TGraphic* picture)
         // What the screen shows now where the sprite goes, the previous picture included.
         work.CopyRect(frameRect, *ScreenCanvas, newRect);
         // The saved background replaces the previous picture where the two rectangles overlap.
-        const TRect overlap = desktop.IntersectRect(newRect, oldRect);
-        work.CopyRect(RectRelativeTo(overlap, SpritePos), *BackBitmap->Canvas(), RectRelativeTo(overlap, LastPos));
+        // With no background saved nothing of ours is on the screen yet, and the capture is clean.
+        if (saved_) {
+            const TRect overlap = desktop.IntersectRect(newRect, oldRect);
+            work.CopyRect(RectRelativeTo(overlap, SpritePos), *BackBitmap->Canvas(),
+                          RectRelativeTo(overlap, LastPos));
+        }
         BackBitmap->Canvas()->CopyRect(frameRect, work, frameRect);
+        saved_ = true;
         work.Draw(0, 0, picture);
         ScreenCanvas->CopyRect(newRect, work, frameRect);
         drawn_ = true;

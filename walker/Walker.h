@@ -61,4 +61,5 @@ public:
 private:
     TRect SpriteRect(TPoint p) const;
     bool drawn_ = false;  // a picture of the walker has been put on the screen
+    bool saved_ = false;  // BackBitmap holds the background under LastPos
 };

@@ -75,4 +75,7 @@ void TSimWindowBackend::RunMessageLoop() {}
 void TSimWindowBackend::ShowMessageBox(const std::string& /*title*/, const std::string& text)
 {
     Messages.push_back(text);
+    if (WhileMessageBoxOpen) {
+        WhileMessageBoxOpen();
+    }
 }

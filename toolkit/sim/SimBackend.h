@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ public:
 
     bool FailTimers = false;
     std::vector<std::string> Messages;
+    // Runs while a message box is "open", for tests of what happens meanwhile.
+    std::function<void()> WhileMessageBoxOpen;
     bool Shown(const TForm& form) const { return shown_.count(&form) != 0; }
     bool Exists(const TForm& form) const { return windows_.count(&form) != 0; }
     uint64_t Now() const { return now_; }

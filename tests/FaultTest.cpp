@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Form1.h"
+#include "desktop/sim/SimDesktop.h"
+#include "tests/DesktopHarness.h"
+#include "toolkit/sim/SimBackend.h"
+
+namespace {
+
+// The whole program on a simulated desktop whose failures a test switches on.
+class Faults : public ::testing::Test {
+protected:
+    void Start(int32_t width = 1024, int32_t height = 768)
+    {
+        desktop_ = std::make_unique<TSimDesktop>(width, height);
+        desktop_->AddWindow(Bounds(0, 0, width, height), UniquePattern);
+        desktop_->SetCursorPos(Point(0, height / 2 + 40));
+        SetDesktop(desktop_.get());
+        SetWindowBackend(&windows_);
+        if (beforeCreate_) {
+            beforeCreate_();
+        }
+        Application->CreateForm(Form1);
+        Application->Run();
+    }
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+        SetWindowBackend(nullptr);
+        SetDesktop(nullptr);
+    }
+    void Ticks(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            windows_.AdvanceTime(100);
+            desktop_->ProcessMessages();
+        }
+    }
+    // Pixels that are neither the scene beneath nor the last picture's opaque pixels at its place.
+    int Stray()
+    {
+        const TPoint at = Form1->LastPos;
+        auto* picture = dynamic_cast<TBitmap*>(Form1->Image1->Picture()->Graphic());
+        const bool drawn = desktop_->ScreenWrites() > 0 && picture;
+        int stray = 0;
+        const TPixelBuffer& screen = desktop_->ScreenPixels();
+        for (int32_t y = 0; y < screen.Height(); ++y) {
+            for (int32_t x = 0; x < screen.Width(); ++x) {
+                TColor32 want = desktop_->ScenePixel(x, y);
+                if (drawn && Bounds(at.X, at.Y, 54, 65).Contains(Point(x, y))) {
+                    const TColor32 own = picture->Pixels().At(x - at.X, y - at.Y);
+                    if (own != picture->TransparentColor()) {
+                        want = own;
+                    }
+                }
+                stray += screen.At(x, y) != want;
+            }
+        }
+        return stray;
+    }
+
+    std::unique_ptr<TSimDesktop> desktop_;
+    TSimWindowBackend windows_;
+    std::function<void()> beforeCreate_;
+};
+
+TEST_F(Faults, NoScreenContextSkipsTheDrawsAndReportsOnce)
+{
+    Start();
+    desktop_->SetScreenContextAvailable(false);
+    Form1->BitBtn1->Click();
+    Ticks(20);
+    EXPECT_EQ(windows_.Messages, std::vector<std::string>{"The screen's drawing context cannot be had."});
+    EXPECT_EQ(Form1->SpritePos, Point(485, 351)) << "no draw, no move";
+    EXPECT_EQ(desktop_->ScreenWrites(), 0);
+    desktop_->SetScreenContextAvailable(true);
+    Ticks(3);
+    EXPECT_EQ(Stray(), 0) << "the first draw after the failure used a clean capture";
+    Ticks(27);
+    EXPECT_EQ(windows_.Messages.size(), 1u);
+    EXPECT_EQ(Form1->SpritePos.X, 485 - 30 * 4);
+    EXPECT_EQ(Stray(), 0);
+    EXPECT_EQ(desktop_->OpenContexts(), 0);
+}
+
+TEST_F(Faults, NoBitmapsAtCreationReportsOnceAndNeverDraws)
+{
+    beforeCreate_ = [this] { desktop_->SetBitmapsAvailable(false); };
+    Start();
+    ASSERT_EQ(windows_.Messages, std::vector<std::string>{"Out of system resources."});
+    Form1->BitBtn1->Click();
+    Ticks(10);
+    EXPECT_EQ(windows_.Messages.size(), 1u);
+    EXPECT_EQ(desktop_->ScreenWrites(), 0);
+    EXPECT_EQ(Stray(), 0);
+    Form1->Close();
+}
+
+TEST_F(Faults, ClosingWhileAFailureIsShownStopsEverything)
+{
+    Start();
+    Form1->BitBtn1->Click();
+    Ticks(5);
+    windows_.WhileMessageBoxOpen = [] { Form1->Close(); };
+    desktop_->SetScreenContextAvailable(false);
+    Ticks(1);
+    desktop_->SetScreenContextAvailable(true);
+    const std::string title = Form1->Caption();
+    Ticks(10);
+    EXPECT_TRUE(Form1->Closed());
+    EXPECT_EQ(Form1->Caption(), title) << "no tick after close";
+    EXPECT_FALSE(Form1->WorkBitmap);
+}
+
+TEST_F(Faults, ManyQuickPressesLeaveNoTrace)
+{
+    Start();
+    for (int i = 0; i < 51; ++i) {
+        Form1->BitBtn1->Click();
+        windows_.AdvanceTime(i % 3 == 0 ? 100 : 7);
+        desktop_->ProcessMessages();
+    }
+    EXPECT_TRUE(Form1->Timer1->Enabled());
+    Ticks(5);
+    EXPECT_EQ(Stray(), 0);
+    EXPECT_TRUE(windows_.Messages.empty());
+}
+
+struct ScreenCase {
+    const char* Name;
+    int32_t Width, Height;
+    int TickCount;
+};
+
+class OddScreens : public Faults, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(OddScreens, TheWalkerRunsWrapsAndLeavesNoTrail)
+{
+    const ScreenCase& c = GetParam();
+    Start(c.Width, c.Height);
+    Form1->BitBtn1->Click();
+    Ticks(c.TickCount);
+    EXPECT_TRUE(windows_.Messages.empty());
+    EXPECT_EQ(desktop_->OpenContexts(), 0);
+    EXPECT_EQ(Stray(), 0);
+    EXPECT_GE(Form1->SpritePos.X, -54);
+    EXPECT_LE(Form1->SpritePos.X, c.Width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OddScreens,
+                         ::testing::Values(ScreenCase{"OnePixel", 1, 1, 40}, ScreenCase{"Tiny", 40, 30, 60},
+                                           ScreenCase{"Huge", 7680, 4320, 20}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& p) { return std::string(p.param.Name); });
+
+}  // namespace

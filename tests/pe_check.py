@@ -1,0 +1,72 @@
+"""Checks walker.exe's PE headers: 32-bit x86, ASLR and DEP, system imports only, manifest,
+version and icon resources.  pe_check.py WALKER_EXE"""
+import struct
+import sys
+
+ALLOWED_IMPORTS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll"}
+IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE = 0x0040
+IMAGE_DLLCHARACTERISTICS_NX_COMPAT = 0x0100
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+
+
+def main(path):
+    data = open(path, "rb").read()
+    failures = []
+
+    def check(ok, message):
+        print(("ok   " if ok else "FAIL ") + message)
+        if not ok:
+            failures.append(message)
+
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    check(data[:2] == b"MZ" and data[pe:pe + 4] == b"PE\0\0", "a PE image")
+    machine, sections, _, _, _, optional_size, characteristics = struct.unpack_from("<HHIIIHH", data, pe + 4)
+    check(machine == 0x14C, f"for i386 (machine 0x{machine:x})")
+    opt = pe + 24
+    check(struct.unpack_from("<H", data, opt)[0] == 0x10B, "PE32 (32-bit optional header)")
+    subsystem, dll_characteristics = struct.unpack_from("<HH", data, opt + 68)
+    check(subsystem == 2, f"a GUI program (subsystem {subsystem})")
+    check(dll_characteristics & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE, "DYNAMICBASE (ASLR)")
+    check(dll_characteristics & IMAGE_DLLCHARACTERISTICS_NX_COMPAT, "NXCOMPAT (DEP)")
+    check(characteristics & 0x0001 == 0, "relocations kept, so ASLR can move it")
+
+    directories = opt + 96
+    section_table = opt + optional_size
+    spans = []
+    for i in range(sections):
+        _, vsize, vaddr, rawsize, rawptr = struct.unpack_from("<8sIIII", data, section_table + 40 * i)
+        spans.append((vaddr, max(vsize, rawsize), rawptr))
+
+    def offset(rva):
+        for vaddr, size, rawptr in spans:
+            if vaddr <= rva < vaddr + size:
+                return rva - vaddr + rawptr
+        raise ValueError(f"RVA 0x{rva:x} is in no section")
+
+    def cstring(at):
+        return data[at:data.index(b"\0", at)].decode("ascii")
+
+    import_rva = struct.unpack_from("<I", data, directories + 8)[0]
+    imports = set()
+    at = offset(import_rva)
+    while True:
+        entry = struct.unpack_from("<IIIII", data, at)
+        if entry == (0, 0, 0, 0, 0):
+            break
+        imports.add(cstring(offset(entry[3])).lower())
+        at += 20
+    check(bool(imports) and imports <= ALLOWED_IMPORTS, f"imports only system DLLs: {sorted(imports)}")
+
+    resource_rva = struct.unpack_from("<I", data, directories + 16)[0]
+    root = offset(resource_rva)
+    named, ids = struct.unpack_from("<HH", data, root + 12)
+    types = {struct.unpack_from("<I", data, root + 16 + 8 * i)[0] for i in range(named + ids)}
+    check({RT_ICON, RT_GROUP_ICON} <= types, "an icon")
+    check(RT_VERSION in types, "a version resource")
+    check(RT_MANIFEST in types and b'level="asInvoker"' in data, "an asInvoker manifest")
+    print(f"{len(failures)} failed" if failures else "all PE checks passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
