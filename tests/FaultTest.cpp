@@ -95,7 +95,7 @@ TEST_F(Faults, NoBitmapsAtCreationReportsOnceAndNeverDraws)
     ASSERT_EQ(windows_.Messages, std::vector<std::string>{"Out of system resources."});
     Form1->BitBtn1->Click();
     Ticks(10);
-    EXPECT_EQ(windows_.Messages.size(), 1u);
+    EXPECT_EQ(windows_.Messages.size(), 1u) << windows_.Messages.back();
     EXPECT_EQ(desktop_->ScreenWrites(), 0);
     EXPECT_EQ(Stray(), 0);
     Form1->Close();

@@ -28,7 +28,14 @@ std::optional<int32_t> NextFrameIndex(TImageList& imageList1, TComponent& timer1
     return i;
 }
 
-void ShowFrame(int32_t i, TImage& image1) { image1.Picture()->SetBitmap(Frames.at(static_cast<size_t>(i)).get()); }
+void ShowFrame(int32_t i, TImage& image1)
+{
+    // A frame that could not be built (the failure was reported then) leaves the preview as it is.
+    if (i < 0 || static_cast<size_t>(i) >= Frames.size() || !Frames[static_cast<size_t>(i)]) {
+        return;
+    }
+    image1.Picture()->SetBitmap(Frames[static_cast<size_t>(i)].get());
+}
 
 void ReleaseFrames(TImageList& imageList1)
 {
