@@ -20,6 +20,10 @@ run: win32
 test: native win32
 	@echo "== native tests (simulated desktop, X11 desktop on a private Xvfb screen) =="
 	tools/x11-session.sh ctest --preset native -j $(JOBS)
+	@echo "== soak: 100,000 ticks under AddressSanitizer and UndefinedBehaviorSanitizer =="
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	build/asan/walker_soak
 	@echo "== Windows tests under Wine (private Xvfb screen, virtual desktop) =="
 	tools/wine-session.sh build/win32 ctest --preset win32
 

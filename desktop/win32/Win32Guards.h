@@ -10,13 +10,21 @@
 // One small guard per Win32 acquire/release pair, so that a leak or a wrong release order
 // cannot be written.
 
+// How many device contexts and GDI objects the guards hold now: every one the program makes goes
+// through them, so these show a leak even where the platform keeps no count of its own.
+struct TGdiCounts {
+    static inline int DeviceContexts = 0;
+    static inline int Objects = 0;
+};
+
 class ScopedGetDC {
 public:
-    explicit ScopedGetDC(HWND hwnd) : hwnd_(hwnd), dc_(::GetDC(hwnd)) {}
+    explicit ScopedGetDC(HWND hwnd) : hwnd_(hwnd), dc_(::GetDC(hwnd)) { TGdiCounts::DeviceContexts += dc_ ? 1 : 0; }
     ~ScopedGetDC()
     {
         if (dc_) {
             ::ReleaseDC(hwnd_, dc_);
+            --TGdiCounts::DeviceContexts;
         }
     }
     ScopedGetDC(const ScopedGetDC&) = delete;
@@ -30,11 +38,15 @@ private:
 
 class ScopedMemoryDC {
 public:
-    explicit ScopedMemoryDC(HDC compatible) : dc_(::CreateCompatibleDC(compatible)) {}
+    explicit ScopedMemoryDC(HDC compatible) : dc_(::CreateCompatibleDC(compatible))
+    {
+        TGdiCounts::DeviceContexts += dc_ ? 1 : 0;
+    }
     ~ScopedMemoryDC()
     {
         if (dc_) {
             ::DeleteDC(dc_);
+            --TGdiCounts::DeviceContexts;
         }
     }
     ScopedMemoryDC(const ScopedMemoryDC&) = delete;
@@ -65,7 +77,7 @@ private:
 template <typename Handle>
 class ScopedGdiObject {
 public:
-    explicit ScopedGdiObject(Handle object = nullptr) : object_(object) {}
+    explicit ScopedGdiObject(Handle object = nullptr) : object_(object) { TGdiCounts::Objects += object_ ? 1 : 0; }
     ~ScopedGdiObject() { Reset(); }
     ScopedGdiObject(const ScopedGdiObject&) = delete;
     ScopedGdiObject& operator=(const ScopedGdiObject&) = delete;
@@ -74,8 +86,10 @@ public:
     {
         if (object_) {
             ::DeleteObject(object_);
+            --TGdiCounts::Objects;
         }
         object_ = object;
+        TGdiCounts::Objects += object_ ? 1 : 0;
     }
 
 private:

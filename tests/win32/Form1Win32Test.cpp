@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,38 @@ TEST_F(Form1OnWin32, ClosingWhileRunningWipesTheWalkerAndEndsTheLoop)
         }
     }
     EXPECT_EQ(uniform, 54 * 65) << "only the plain desktop remains";
+}
+
+TEST_F(Form1OnWin32, GdiAndUserObjectsStayFlatOverThousandsOfTicks)
+{
+    ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
+    Form1->Timer1->SetEnabled(false);  // the ticks below are driven directly, as fast as they go
+    auto tick = [this](int count) {
+        for (int i = 0; i < count; ++i) {
+            Form1->Timer1Timer(Form1->Timer1);
+            MSG msg;
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                ::DispatchMessageW(&msg);
+            }
+        }
+    };
+    tick(100);
+    // The platform's own counts (Wine's GetGuiResources answers 0), and the guards' counts.
+    const DWORD gdi = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+    const DWORD user = ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS);
+    const int objects = TGdiCounts::Objects;
+    const int contexts = TGdiCounts::DeviceContexts;
+    tick(2900);
+    const DWORD gdiAfter = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+    const DWORD userAfter = ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS);
+    std::printf("after 100 and 3000 ticks: GetGuiResources GDI %lu, %lu; USER %lu, %lu; "
+                "held GDI objects %d, %d; device contexts %d, %d\n",
+                gdi, gdiAfter, user, userAfter, objects, TGdiCounts::Objects, contexts, TGdiCounts::DeviceContexts);
+    EXPECT_GT(objects, 0);
+    EXPECT_EQ(TGdiCounts::Objects, objects);
+    EXPECT_EQ(TGdiCounts::DeviceContexts, contexts);
+    EXPECT_EQ(gdiAfter, gdi);
+    EXPECT_EQ(userAfter, user);
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+// 100,000 ticks of the whole program on the simulated desktop, built with AddressSanitizer,
+// UndefinedBehaviorSanitizer and leak detection: the sanitizers report any fault, and the live
+// heap must be as large at the end as after the first thousand ticks.
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+
+#include "app/Form1.h"
+#include "desktop/sim/SimDesktop.h"
+#include "tests/DesktopHarness.h"
+#include "toolkit/sim/SimBackend.h"
+
+// The sanitizer runtime's count of bytes now allocated and not freed.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+
+int main()
+{
+    const int ticks = 100000;
+    size_t early = 0;
+    size_t late = 0;
+    int stray = 0;
+    {
+        TSimDesktop desktop(1024, 768);
+        desktop.AddWindow(Bounds(0, 0, 1024, 768), UniquePattern);
+        TSimWindowBackend windows;
+        SetDesktop(&desktop);
+        SetWindowBackend(&windows);
+        Application->CreateForm(Form1);
+        Application->Run();
+        Form1->BitBtn1->Click();
+        for (int i = 1; i <= ticks; ++i) {
+            // The pointer wanders, and now and then the user stops and starts the walker.
+            desktop.SetCursorPos(Point(500, 100 + (i / 700) % 560));
+            if (i % 5000 == 0) {
+                Form1->BitBtn1->Click();
+                windows.AdvanceTime(300);
+                Form1->BitBtn1->Click();
+            }
+            windows.AdvanceTime(100);
+            desktop.ProcessMessages();
+            if (i == 1000) {
+                early = __sanitizer_get_current_allocated_bytes();
+            }
+        }
+        late = __sanitizer_get_current_allocated_bytes();
+        const TPoint at = Form1->LastPos;
+        for (int32_t y = 0; y < 768; ++y) {
+            for (int32_t x = 0; x < 1024; ++x) {
+                const bool sprite = Bounds(at.X, at.Y, 54, 65).Contains(Point(x, y));
+                stray += !sprite && desktop.Pixel(x, y) != desktop.ScenePixel(x, y);
+            }
+        }
+        Form1->Close();
+        delete Form1;
+        Form1 = nullptr;
+        SetWindowBackend(nullptr);
+        SetDesktop(nullptr);
+    }
+    std::printf("soak: %d ticks; live heap %zu bytes after 1,000 ticks, %zu at the end; %d stray pixels\n", ticks,
+                early, late, stray);
+    const bool flat = late <= early + 4096;
+    std::printf("%s: live heap flat across the run\n", flat ? "ok" : "FAIL");
+    std::printf("%s: no trail after the run\n", stray == 0 ? "ok" : "FAIL");
+    const int failed = (flat ? 0 : 1) + (stray == 0 ? 0 : 1);
+    std::printf("%d passed, %d failed\n", 2 - failed, failed);
+    return failed ? 1 : 0;
+}
