@@ -27,8 +27,8 @@ test: native win32
 	@echo "== Windows tests under Wine (private Xvfb screen, virtual desktop) =="
 	tools/wine-session.sh build/win32 ctest --preset win32
 
-bench: native
-	@build/native/walker_bench
+bench: native win32
+	@tools/bench.sh
 
 # The four walk frames side by side as the program holds them after image-list storage.
 frames-png: native
