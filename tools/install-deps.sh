@@ -10,6 +10,7 @@ packages=(
     xvfb xauth x11-utils xdotool imagemagick
     fonts-wine fonts-wqy-microhei
     libx11-dev libxext-dev libxft-dev libfontconfig-dev
+    cppcheck clang-tidy time
 )
 
 missing=()

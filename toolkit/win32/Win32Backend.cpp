@@ -16,8 +16,19 @@ const wchar_t kTimerClass[] = L"TTimerWindow";
 struct TFormRecord {
     TForm* Form = nullptr;
     HWND Handle = nullptr;
-    ScopedGdiObject<HFONT> Font;
+    ScopedGdiObject<HFONT> Font;     // the form's own face, for Latin text
+    ScopedGdiObject<HFONT> CjkFont;  // for text the form's face cannot draw, such as Chinese
 };
+
+bool IsAscii(const std::wstring& text)
+{
+    for (wchar_t c : text) {
+        if (c > 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
 
 struct TButtonRecord {
     TBitBtn* Button = nullptr;
@@ -64,7 +75,7 @@ void PaintButton(const DRAWITEMSTRUCT& item, TButtonRecord& record)
     }
     const std::wstring text = WideFromUtf8(button.Caption());
     HDC dc = DcOf(face);
-    ScopedSelectObject font(dc, record.Form->Font.Get());
+    ScopedSelectObject font(dc, IsAscii(text) ? record.Form->Font.Get() : record.Form->CjkFont.Get());
     SIZE extent{0, 0};
     ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     TBitmap* glyph = disabled ? button.DisabledGlyph() : button.Glyph();
@@ -143,7 +154,8 @@ LRESULT CALLBACK TWin32WindowBackend::TImpl::FormProc(HWND hwnd, UINT message, W
         break;
     }
     case WM_COMMAND:
-        if (HIWORD(wparam) == BN_CLICKED) {
+        // An owner-drawn button reports a quick second press as a double click; it is a press too.
+        if (HIWORD(wparam) == BN_CLICKED || HIWORD(wparam) == BN_DOUBLECLICKED) {
             for (auto& entry : active->Buttons) {
                 if (entry.second->Handle == reinterpret_cast<HWND>(lparam)) {
                     entry.first->Click();
@@ -180,10 +192,10 @@ LRESULT CALLBACK TWin32WindowBackend::TImpl::TimerProc(HWND hwnd, UINT message, 
     return ::DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-TWin32WindowBackend::TWin32WindowBackend() : impl_(new TImpl)
+TWin32WindowBackend::TWin32WindowBackend() : impl_(std::make_unique<TImpl>())
 {
     impl_->Owner = this;
-    active = impl_;
+    active = impl_.get();
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
     WNDCLASSEXW wc{};
@@ -221,10 +233,9 @@ TWin32WindowBackend::~TWin32WindowBackend()
             ::DestroyWindow(entry.second->Handle);
         }
     }
-    if (active == impl_) {
+    if (active == impl_.get()) {
         active = nullptr;
     }
-    delete impl_;
 }
 
 void TWin32WindowBackend::CreateFormWindow(TForm& form)
@@ -253,12 +264,15 @@ void TWin32WindowBackend::CreateFormWindow(TForm& form)
     if (!record->Handle) {
         ThrowLastError("CreateWindowEx");
     }
-    // A face that can draw Chinese too, whatever the system's code page: the charset leads the
-    // font mapper to a CJK font when the named one lacks the glyphs.
     const std::wstring face = WideFromUtf8(form.FontName());
-    record->Font.Reset(::CreateFontW(form.FontHeight(), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
+    record->Font.Reset(::CreateFontW(form.FontHeight(), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                      DEFAULT_PITCH | FF_SWISS, face.c_str()));
+    // The form's face has no Chinese glyphs; a CJK face of the same height, unsmoothed so its thin
+    // strokes stay black at this size, draws the captions whatever the system's code page.
+    record->CjkFont.Reset(::CreateFontW(form.FontHeight() - 1, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                        GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                        NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, L"WenQuanYi Micro Hei"));
     ::SetWindowLongPtrW(record->Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(record.get()));
     form.BackendData = record.get();
     impl_->Forms[&form] = std::move(record);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "toolkit/Forms.h"
@@ -10,6 +11,8 @@ class TWin32WindowBackend : public TWindowBackend {
 public:
     TWin32WindowBackend();
     ~TWin32WindowBackend() override;
+    TWin32WindowBackend(const TWin32WindowBackend&) = delete;
+    TWin32WindowBackend& operator=(const TWin32WindowBackend&) = delete;
 
     void CreateFormWindow(TForm& form) override;
     void DestroyFormWindow(TForm& form) override;
@@ -35,5 +38,5 @@ public:
     struct TImpl;
 
 private:
-    TImpl* impl_;
+    std::unique_ptr<TImpl> impl_;
 };
