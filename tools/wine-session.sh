@@ -63,6 +63,14 @@ if [ ! -f "$prefix_dir/.walker-prefix-ready" ]; then
     touch "$prefix_dir/.walker-prefix-ready"
 fi
 
+if [ "${WALKER_WINE_DISPLAY:-}" = user ]; then
+    # On the user's own display the virtual desktop takes the whole screen. The registry file is
+    # edited while no Wine process runs, since the desktop reads its size when it starts.
+    wineserver -w
+    size=$(xdpyinfo | awk '/dimensions:/ {print $2}' | head -n1)
+    sed -i "s/^\"Default\"=\"[0-9]*x[0-9]*\"/\"Default\"=\"${size:-1024x768}\"/" "$WINEPREFIX/user.reg"
+fi
+
 # One long-lived Wine process keeps wineserver and its services up, so that each test does not
 # pay for starting them; it ends when fd 7 is closed.
 mkfifo "$session/keep"

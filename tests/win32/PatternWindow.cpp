@@ -5,6 +5,7 @@
 
 #include "desktop/win32/Win32Desktop.h"
 #include "tests/DesktopHarness.h"
+#include "tests/win32/PaintPattern.h"
 
 namespace {
 
@@ -13,22 +14,9 @@ LRESULT CALLBACK PatternProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     switch (message) {
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd, &ps);
-        RECT client;
-        ::GetClientRect(hwnd, &client);
-        TWin32Bitmap pixels(client.right, client.bottom);
-        const TPixelView& view = *pixels.Pixels();
-        for (int32_t y = 0; y < view.Height; ++y) {
-            for (int32_t x = 0; x < view.Width; ++x) {
-                view.At(x, y) = UniquePattern(x, y);
-            }
-        }
-        ::BitBlt(dc, 0, 0, client.right, client.bottom, pixels.Dc(), 0, 0, SRCCOPY);
-        ::EndPaint(hwnd, &ps);
+    case WM_PAINT:
+        PaintPattern(hwnd, UniquePattern);
         return 0;
-    }
     case WM_DESTROY:
         ::PostQuitMessage(0);
         return 0;

@@ -3,6 +3,7 @@
 
 #include "desktop/win32/Win32Desktop.h"
 #include "tests/DesktopHarness.h"
+#include "tests/win32/PaintPattern.h"
 
 namespace {
 
@@ -18,25 +19,14 @@ LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     switch (message) {
     case WM_ERASEBKGND:
         return 1;  // WM_PAINT covers every pixel
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd, &ps);
+    case WM_PAINT:
         if (window) {
-            RECT client;
-            ::GetClientRect(hwnd, &client);
-            TWin32Bitmap pixels(client.right, client.bottom);
-            const TPixelView& view = *pixels.Pixels();
-            for (int32_t y = 0; y < view.Height; ++y) {
-                for (int32_t x = 0; x < view.Width; ++x) {
-                    view.At(x, y) = window->Paint(x, y);
-                }
-            }
-            ::BitBlt(dc, 0, 0, client.right, client.bottom, pixels.Dc(), 0, 0, SRCCOPY);
+            PaintPattern(hwnd, window->Paint);
             ++window->PaintCount;
+        } else {
+            ::ValidateRect(hwnd, nullptr);
         }
-        ::EndPaint(hwnd, &ps);
         return 0;
-    }
     default:
         return ::DefWindowProcW(hwnd, message, wparam, lparam);
     }
