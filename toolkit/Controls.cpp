@@ -29,6 +29,15 @@ void TComponent::DestroyComponents()
     }
 }
 
+TControl::~TControl()
+{
+    // A child freed before its parent leaves the parent's list, which would otherwise point at it.
+    if (parent_) {
+        auto& list = parent_->controls_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+}
+
 void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height)
 {
     Invalidate();

@@ -43,6 +43,7 @@ class TWinControl;
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* owner) : TComponent(owner) {}
+    ~TControl() override;
 
     int32_t Left() const { return bounds_.Left; }
     int32_t Top() const { return bounds_.Top; }
