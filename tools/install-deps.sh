@@ -4,12 +4,12 @@
 set -euo pipefail
 
 packages=(
-    cmake make g++ googletest
+    cmake make g++ googletest pkg-config
     g++-mingw-w64-i686-posix mingw-w64-i686-dev
     wine wine32:i386
     xvfb xauth x11-utils xdotool imagemagick
     fonts-wine fonts-wqy-microhei
-    libx11-dev libxext-dev libxft-dev libfontconfig-dev
+    libx11-dev libxext-dev libxft-dev libfontconfig-dev libxtst-dev
 )
 
 missing=()

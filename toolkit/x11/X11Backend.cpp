@@ -1,0 +1,984 @@
+#include "toolkit/x11/X11Backend.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+
+#include "desktop/x11/X11Guards.h"
+#include "desktop/x11/X11Image.h"
+#include "toolkit/Exception.h"
+#include "toolkit/Format.h"
+#include "toolkit/x11/X11Text.h"
+
+// Xlib's own headers last: their macros would rewrite names in ours.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+constexpr long kFormEvents = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                             Button1MotionMask | StructureNotifyMask | FocusChangeMask;
+constexpr char kCjkFamily[] = "WenQuanYi Micro Hei";
+// The message box speaks in the system's face, as the platform's own box does.
+constexpr char kMessageFont[] = "WenQuanYi Micro Hei,sans-serif:pixelsize=12";
+constexpr int32_t kMessageWrap = 360;
+
+// The window manager's atoms, interned in one round trip.
+enum TAtom {
+    aWmProtocols, aWmDeleteWindow, aNetWmName, aUtf8String, aNetWmIcon, aNetWmPid, aMotifWmHints,
+    aNetWmWindowType, aNetWmWindowTypeNormal, aNetWmWindowTypeDialog, aNetWmState, aNetWmStateModal, aAtomCount
+};
+const char* const kAtomNames[aAtomCount] = {
+    "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_ICON", "_NET_WM_PID",
+    "_MOTIF_WM_HINTS", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
+    "_NET_WM_STATE", "_NET_WM_STATE_MODAL",
+};
+
+// _MOTIF_WM_HINTS: what the window manager lets the user do with the window, and what it draws.
+enum : unsigned long {
+    kMwmHintsFunctions = 1, kMwmHintsDecorations = 2,
+    kMwmFuncResize = 2, kMwmFuncMove = 4, kMwmFuncMinimize = 8, kMwmFuncMaximize = 16, kMwmFuncClose = 32,
+    kMwmDecorBorder = 2, kMwmDecorResizeH = 4, kMwmDecorTitle = 8, kMwmDecorMenu = 16, kMwmDecorMinimize = 32,
+    kMwmDecorMaximize = 64,
+};
+
+class ScopedXPixmap {
+public:
+    ScopedXPixmap(Display* display, Drawable on, int32_t width, int32_t height, int depth)
+        : display_(display), pixmap_(XCreatePixmap(display, on, static_cast<unsigned>(width),
+                                                   static_cast<unsigned>(height), static_cast<unsigned>(depth)))
+    {
+    }
+    ~ScopedXPixmap() { XFreePixmap(display_, pixmap_); }
+    ScopedXPixmap(const ScopedXPixmap&) = delete;
+    ScopedXPixmap& operator=(const ScopedXPixmap&) = delete;
+    Pixmap Get() const { return pixmap_; }
+
+private:
+    Display* display_;
+    Pixmap pixmap_;
+};
+
+// The dotted rectangle of the keyboard focus, inverting every other pixel as the platform's does.
+void DrawFocusRect(const TPixelView& pixels, const TRect& r)
+{
+    auto dot = [&pixels](int32_t x, int32_t y) {
+        if (((x + y) & 1) == 0 && pixels.Bounds().Contains(Point(x, y))) {
+            pixels.At(x, y) ^= 0x00FFFFFF;
+        }
+    };
+    for (int32_t x = r.Left; x < r.Right; ++x) {
+        dot(x, r.Top);
+        dot(x, r.Bottom - 1);
+    }
+    for (int32_t y = r.Top + 1; y < r.Bottom - 1; ++y) {
+        dot(r.Left, y);
+        dot(r.Right - 1, y);
+    }
+}
+
+// The message box's sign for a failure: a red disc with a white cross.
+std::unique_ptr<TBitmap> MakeErrorSign()
+{
+    const int32_t size = 32;
+    auto sign = std::make_unique<TBitmap>();
+    sign->SetSize(size, size);
+    const TColor32 key = 0x00FF00FF;
+    const TPixelView p = sign->Pixels();
+    for (int32_t y = 0; y < size; ++y) {
+        for (int32_t x = 0; x < size; ++x) {
+            const double dx = x + 0.5 - size / 2.0;
+            const double dy = y + 0.5 - size / 2.0;
+            const double radius = std::sqrt(dx * dx + dy * dy);
+            const double fromDiagonal = std::min(std::fabs(dx - dy), std::fabs(dx + dy)) / std::sqrt(2.0);
+            if (radius > 15.0) {
+                p.At(x, y) = key;
+            } else if (radius > 14.0) {
+                p.At(x, y) = 0x00800000;
+            } else if (fromDiagonal < 1.8 && std::fabs(dx) < 7.5 && std::fabs(dy) < 7.5) {
+                p.At(x, y) = 0x00FFFFFF;
+            } else {
+                p.At(x, y) = 0x00E02020;
+            }
+        }
+    }
+    sign->SetTransparentColor(key);
+    sign->SetTransparent(true);
+    return sign;
+}
+
+// Words of text in lines no wider than width, breaking at spaces and at line ends.
+std::vector<std::string> WrapText(TX11Font& font, const std::string& text, int32_t width)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        std::string line;
+        size_t word = start;
+        while (word < end) {
+            const size_t space = std::min(text.find(' ', word), end);
+            const std::string next = text.substr(word, space - word);
+            const std::string joined = line.empty() ? next : line + " " + next;
+            if (!line.empty() && font.TextWidth(joined) > width) {
+                lines.push_back(line);
+                line = next;
+            } else {
+                line = joined;
+            }
+            word = space + 1;
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+int LostDisplay(Display* display);
+XIOErrorHandler previousIoHandler = nullptr;
+
+// Whether a key event is Enter, Esc or Space, the keys the buttons answer to.
+enum class TKey { Other, Enter, Escape, Space };
+
+TKey KeyOf(Display* display, const XKeyEvent& event)
+{
+    switch (XkbKeycodeToKeysym(display, static_cast<KeyCode>(event.keycode), 0, 0)) {
+    case XK_Return:
+    case XK_KP_Enter:
+        return TKey::Enter;
+    case XK_Escape:
+        return TKey::Escape;
+    case XK_space:
+        return TKey::Space;
+    default:
+        return TKey::Other;
+    }
+}
+
+}  // namespace
+
+// A form's window and what its buttons show of the mouse and the keyboard.
+struct TFormRecord {
+    TFormRecord(Display* display, Window window, TForm& form) : Form(&form), Handle(display, window) {}
+    TForm* Form;
+    ScopedXWindow Handle;
+    std::unique_ptr<TX11Font> Font;
+    bool Dirty = true;
+    TBitBtn* Focused = nullptr;  // the button a click gave the keyboard focus, until the window loses it
+    TBitBtn* Held = nullptr;     // the button the mouse went down on, until it comes up
+    bool HeldInside = false;
+    bool SpaceDown = false;      // Space is down on the focused button
+};
+
+// The open message box: one line of text or more, a sign and an OK button.
+struct TMessageBox {
+    TMessageBox(Display* display, Window window) : Handle(display, window) {}
+    ScopedXWindow Handle;
+    std::vector<std::string> Lines;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    TRect Button;
+    bool Held = false;
+    bool HeldInside = false;
+    bool SpaceDown = false;
+    bool Dirty = true;
+    bool Done = false;
+};
+
+struct TTimerRecord {
+    TTimer* Timer;
+    TClock::time_point Due;
+};
+
+struct TX11WindowBackend::TImpl {
+    explicit TImpl(const char* displayName)
+        : X(displayName),
+          Screen(DefaultScreen(X.Get())),
+          Root(RootWindow(X.Get(), Screen)),
+          ScreenVisual(DefaultVisual(X.Get(), Screen)),
+          Depth(DefaultDepth(X.Get(), Screen)),
+          ScreenColormap(DefaultColormap(X.Get(), Screen)),
+          PixelFormat(*ScreenVisual, Depth)
+    {
+        XInternAtoms(X.Get(), const_cast<char**>(kAtomNames), aAtomCount, False, Atoms);
+        // One release when Space comes up, not one for each repeat while it is held.
+        XkbSetDetectableAutoRepeat(X.Get(), True, nullptr);
+        FreeClosedFontsAtOnce(X.Get());
+        X.Check("Connecting to the X server");
+    }
+
+    Display* D() const { return X.Get(); }
+    TFormRecord* RecordOf(Window window);
+    void SetTitle(Window window, const std::string& utf8);
+    void SetCommonHints(Window window, int32_t width, int32_t height, bool fixedSize, TPoint position,
+                        bool usePosition);
+    void SetMotifHints(Window window, unsigned long functions, unsigned long decorations);
+    void SetAtomProperty(Window window, TAtom property, TAtom value);
+
+    void Loop(const std::function<bool()>& done, std::optional<TClock::time_point> until);
+    void Dispatch(XEvent& event);
+    void FormEvent(TFormRecord& record, XEvent& event);
+    void BoxEvent(XEvent& event);
+    void PaintDirty();
+    void PaintForm(TFormRecord& record);
+    void PaintBox();
+    // Puts the picture on window with captions drawn over it, through one off-screen pixmap.
+    struct TCaption {
+        std::string Text;
+        TPoint At;
+    };
+    void PutPicture(Window window, TBitmap& picture, TX11Font& font, const std::vector<TCaption>& captions);
+    bool RunDueTimer();
+    std::optional<TClock::time_point> NextDue() const;
+    TX11Font& MessageFont();
+
+    ScopedXDisplay X;
+    int Screen;
+    Window Root;
+    Visual* ScreenVisual;
+    int Depth;
+    Colormap ScreenColormap;
+    TX11PixelFormat PixelFormat;
+    Atom Atoms[aAtomCount] = {};
+    std::vector<TIconImage> Icon;
+    std::map<TForm*, std::unique_ptr<TFormRecord>> Forms;
+    std::map<TBitBtn*, TFormRecord*> Buttons;
+    std::map<uintptr_t, TTimerRecord> Timers;
+    uintptr_t NextTimerId = 1;
+    TMessageBox* Box = nullptr;
+    std::unique_ptr<TX11Font> BoxFont;
+    std::unique_ptr<TBitmap> ErrorSign;
+    bool MainClosed = false;
+};
+
+namespace {
+
+int LostDisplay(Display* display)
+{
+    // Nothing more can reach the server, so nothing is cleaned up there: the program just ends.
+    std::fprintf(stderr, "%s: the connection to the X display %s was lost; ending.\n", Application->Title().c_str(),
+                 DisplayString(display));
+    std::fflush(stderr);
+    _exit(1);
+}
+
+}  // namespace
+
+TFormRecord* TX11WindowBackend::TImpl::RecordOf(Window window)
+{
+    for (auto& entry : Forms) {
+        if (entry.second->Handle.Get() == window) {
+            return entry.second.get();
+        }
+    }
+    return nullptr;
+}
+
+void TX11WindowBackend::TImpl::SetTitle(Window window, const std::string& utf8)
+{
+    XChangeProperty(D(), window, Atoms[aNetWmName], Atoms[aUtf8String], 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+    // The classic name for older window managers: Latin-1 where the text allows, else compound text.
+    char* list[] = {const_cast<char*>(utf8.c_str())};
+    XTextProperty text{};
+    if (Xutf8TextListToTextProperty(D(), list, 1, XStdICCTextStyle, &text) >= Success) {
+        XSetWMName(D(), window, &text);
+        XFree(text.value);
+    }
+}
+
+void TX11WindowBackend::TImpl::SetCommonHints(Window window, int32_t width, int32_t height, bool fixedSize,
+                                              TPoint position, bool usePosition)
+{
+    XSizeHints size{};
+    size.flags = PSize | PWinGravity;
+    size.width = width;
+    size.height = height;
+    // North-west gravity: the position is the frame's top-left corner, as a window's is on Windows.
+    size.win_gravity = NorthWestGravity;
+    if (usePosition) {
+        size.flags |= PPosition | USPosition;
+        size.x = position.X;
+        size.y = position.Y;
+    }
+    if (fixedSize) {
+        size.flags |= PMinSize | PMaxSize;
+        size.min_width = size.max_width = width;
+        size.min_height = size.max_height = height;
+    }
+    XWMHints wm{};
+    wm.flags = InputHint | StateHint;
+    wm.input = True;
+    wm.initial_state = NormalState;
+    std::string name = Application->Title();
+    std::string className = name;
+    if (!className.empty()) {
+        className[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(className[0])));
+    }
+    XClassHint classHint{const_cast<char*>(name.c_str()), const_cast<char*>(className.c_str())};
+    // Also names the machine, which _NET_WM_PID needs beside it.
+    XSetWMProperties(D(), window, nullptr, nullptr, nullptr, 0, &size, &wm, &classHint);
+    Atom protocols[] = {Atoms[aWmDeleteWindow]};
+    XSetWMProtocols(D(), window, protocols, 1);
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(D(), window, Atoms[aNetWmPid], XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    if (!Icon.empty()) {
+        // 32-bit properties travel as longs, whatever their width on this machine.
+        std::vector<unsigned long> data;
+        for (const TIconImage& image : Icon) {
+            data.push_back(static_cast<unsigned long>(image.Argb.Width()));
+            data.push_back(static_cast<unsigned long>(image.Argb.Height()));
+            for (int32_t y = 0; y < image.Argb.Height(); ++y) {
+                for (int32_t x = 0; x < image.Argb.Width(); ++x) {
+                    data.push_back(image.Argb.At(x, y));
+                }
+            }
+        }
+        XChangeProperty(D(), window, Atoms[aNetWmIcon], XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    }
+}
+
+void TX11WindowBackend::TImpl::SetMotifHints(Window window, unsigned long functions, unsigned long decorations)
+{
+    const unsigned long hints[5] = {kMwmHintsFunctions | kMwmHintsDecorations, functions, decorations, 0, 0};
+    XChangeProperty(D(), window, Atoms[aMotifWmHints], Atoms[aMotifWmHints], 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints), 5);
+}
+
+void TX11WindowBackend::TImpl::SetAtomProperty(Window window, TAtom property, TAtom value)
+{
+    XChangeProperty(D(), window, Atoms[property], XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&Atoms[value]), 1);
+}
+
+TX11Font& TX11WindowBackend::TImpl::MessageFont()
+{
+    if (!BoxFont) {
+        BoxFont = std::make_unique<TX11Font>(D(), Screen, kMessageFont);
+    }
+    return *BoxFont;
+}
+
+TX11WindowBackend::TX11WindowBackend(const char* displayName) : impl_(std::make_unique<TImpl>(displayName))
+{
+    XIOErrorHandler before = XSetIOErrorHandler(LostDisplay);
+    if (before != LostDisplay) {
+        previousIoHandler = before;
+    }
+}
+
+TX11WindowBackend::~TX11WindowBackend()
+{
+    for (auto& entry : impl_->Forms) {
+        entry.first->BackendData = nullptr;
+    }
+    for (auto& entry : impl_->Buttons) {
+        entry.first->BackendData = nullptr;
+    }
+    for (auto& entry : impl_->Timers) {
+        entry.second.Timer->BackendId = 0;
+    }
+    impl_->Forms.clear();
+    impl_->BoxFont.reset();
+    XSync(impl_->D(), False);
+    XSetIOErrorHandler(previousIoHandler);
+}
+
+void TX11WindowBackend::SetIcon(std::vector<TIconImage> images) { impl_->Icon = std::move(images); }
+
+void TX11WindowBackend::CreateFormWindow(TForm& form)
+{
+    TImpl& x = *impl_;
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = x.PixelFormat.ToPixel(form.Color());
+    attributes.event_mask = kFormEvents;
+    const Window window = XCreateWindow(x.D(), x.Root, form.Position().X, form.Position().Y,
+                                        static_cast<unsigned>(form.ClientWidth()),
+                                        static_cast<unsigned>(form.ClientHeight()), 0, CopyFromParent, InputOutput,
+                                        CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    auto record = std::make_unique<TFormRecord>(x.D(), window, form);
+    const bool sizeable = form.BorderStyle() == bsSizeable;
+    x.SetCommonHints(window, form.ClientWidth(), form.ClientHeight(), !sizeable, form.Position(), true);
+    unsigned long functions = kMwmFuncMove;
+    unsigned long decorations = kMwmDecorBorder | kMwmDecorTitle;
+    if (form.BorderIcons() & biSystemMenu) {
+        functions |= kMwmFuncClose;
+        decorations |= kMwmDecorMenu;
+    }
+    if (form.BorderIcons() & biMinimize) {
+        functions |= kMwmFuncMinimize;
+        decorations |= kMwmDecorMinimize;
+    }
+    if (sizeable) {
+        functions |= kMwmFuncResize;
+        decorations |= kMwmDecorResizeH;
+        if (form.BorderIcons() & biMaximize) {
+            functions |= kMwmFuncMaximize;
+            decorations |= kMwmDecorMaximize;
+        }
+    }
+    x.SetMotifHints(window, functions, decorations);
+    x.SetAtomProperty(window, aNetWmWindowType, aNetWmWindowTypeNormal);
+    x.SetTitle(window, form.Caption());
+    // The form's face where it is installed, else one that has Chinese too, as the Windows build
+    // asks the font mapper for a face with the Chinese character set. CJK glyphs under 12 pixels
+    // lose strokes, so the 11-pixel font of the layout becomes 12 pixels here.
+    const int32_t pixels = std::max<int32_t>(12, std::abs(form.FontHeight()));
+    record->Font = std::make_unique<TX11Font>(x.D(), x.Screen,
+                                              Format("%s,%s:pixelsize=%d", form.FontName().c_str(), kCjkFamily,
+                                                     pixels));
+    x.X.Check("Creating the window");
+    form.BackendData = record.get();
+    x.Forms[&form] = std::move(record);
+}
+
+void TX11WindowBackend::DestroyFormWindow(TForm& form)
+{
+    TImpl& x = *impl_;
+    auto it = x.Forms.find(&form);
+    if (it == x.Forms.end()) {
+        return;
+    }
+    for (auto b = x.Buttons.begin(); b != x.Buttons.end();) {
+        if (b->second == it->second.get()) {
+            b->first->BackendData = nullptr;
+            b = x.Buttons.erase(b);
+        } else {
+            ++b;
+        }
+    }
+    if (Application->MainForm() == &form) {
+        x.MainClosed = true;
+    }
+    form.BackendData = nullptr;
+    x.Forms.erase(it);
+    // Waits until the window is gone for every client. Called from destructors too, so errors
+    // wait for the next call that checks.
+    XSync(x.D(), False);
+}
+
+void TX11WindowBackend::ShowFormWindow(TForm& form)
+{
+    if (auto it = impl_->Forms.find(&form); it != impl_->Forms.end()) {
+        XMapRaised(impl_->D(), it->second->Handle.Get());
+        impl_->X.Check("Showing the window");
+    }
+}
+
+void TX11WindowBackend::SetFormCaption(TForm& form)
+{
+    if (auto it = impl_->Forms.find(&form); it != impl_->Forms.end()) {
+        impl_->SetTitle(it->second->Handle.Get(), form.Caption());
+        impl_->X.Check("Setting the window title");
+    }
+}
+
+void TX11WindowBackend::InvalidateForm(TForm& form, const TRect& /*clientRect*/)
+{
+    // The window is small enough that painting all of it costs less than keeping the parts apart.
+    if (auto it = impl_->Forms.find(&form); it != impl_->Forms.end()) {
+        it->second->Dirty = true;
+    }
+}
+
+void TX11WindowBackend::CreateButton(TForm& form, TBitBtn& button)
+{
+    if (auto it = impl_->Forms.find(&form); it != impl_->Forms.end()) {
+        impl_->Buttons[&button] = it->second.get();
+        button.BackendData = it->second.get();
+        it->second->Dirty = true;
+    }
+}
+
+void TX11WindowBackend::UpdateButton(TBitBtn& button)
+{
+    if (auto it = impl_->Buttons.find(&button); it != impl_->Buttons.end()) {
+        it->second->Dirty = true;
+    }
+}
+
+void TX11WindowBackend::StartTimer(TTimer& timer)
+{
+    if (FailTimers) {
+        throw EOutOfResources("Not enough timers available");
+    }
+    const uintptr_t id = impl_->NextTimerId++;
+    timer.BackendId = id;
+    impl_->Timers[id] = TTimerRecord{&timer, TClock::now() + std::chrono::milliseconds(timer.Interval())};
+}
+
+void TX11WindowBackend::StopTimer(TTimer& timer)
+{
+    if (timer.BackendId) {
+        impl_->Timers.erase(timer.BackendId);
+        timer.BackendId = 0;
+    }
+}
+
+std::optional<TClock::time_point> TX11WindowBackend::TImpl::NextDue() const
+{
+    std::optional<TClock::time_point> next;
+    for (const auto& entry : Timers) {
+        if (!next || entry.second.Due < *next) {
+            next = entry.second.Due;
+        }
+    }
+    return next;
+}
+
+bool TX11WindowBackend::TImpl::RunDueTimer()
+{
+    const TClock::time_point now = TClock::now();
+    auto due = Timers.end();
+    for (auto it = Timers.begin(); it != Timers.end(); ++it) {
+        if (it->second.Due <= now && (due == Timers.end() || it->second.Due < due->second.Due)) {
+            due = it;
+        }
+    }
+    if (due == Timers.end()) {
+        return false;
+    }
+    // A late tick does not pile up: behind time, the next one comes an interval from now.
+    const auto interval = std::chrono::milliseconds(due->second.Timer->Interval());
+    due->second.Due += interval;
+    if (due->second.Due <= now) {
+        due->second.Due = now + interval;
+    }
+    // The tick may stop or free its own timer, so nothing of the record is used after it.
+    due->second.Timer->Tick();
+    return true;
+}
+
+void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::optional<TClock::time_point> until)
+{
+    Display* display = D();
+    while (!done()) {
+        if (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            Dispatch(event);
+            continue;
+        }
+        // Painting and ticks wait until no input is queued, as WM_PAINT and WM_TIMER do.
+        PaintDirty();
+        if (done() || RunDueTimer()) {
+            continue;
+        }
+        const TClock::time_point now = TClock::now();
+        if (until && now >= *until) {
+            return;
+        }
+        if (XPending(display)) {
+            continue;
+        }
+        std::optional<TClock::time_point> wake = NextDue();
+        if (until && (!wake || *until < *wake)) {
+            wake = until;
+        }
+        // No timer and no deadline: sleep until the server sends something.
+        int timeout = -1;
+        if (wake) {
+            timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count());
+        }
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        if (poll(&connection, 1, timeout) < 0 && errno != EINTR) {
+            throw Exception(Format("Waiting for the X server failed (errno %d)", errno));
+        }
+    }
+}
+
+void TX11WindowBackend::TImpl::Dispatch(XEvent& event)
+{
+    if (Box && event.xany.window == Box->Handle.Get()) {
+        BoxEvent(event);
+        return;
+    }
+    if (TFormRecord* record = RecordOf(event.xany.window)) {
+        FormEvent(*record, event);
+    }
+}
+
+void TX11WindowBackend::TImpl::FormEvent(TFormRecord& record, XEvent& event)
+{
+    TForm& form = *record.Form;
+    auto buttonAt = [&form](int x, int y) -> TBitBtn* {
+        for (TControl* control : form.Controls()) {
+            auto* button = dynamic_cast<TBitBtn*>(control);
+            if (button && button->Visible() && button->BoundsRect().Contains(Point(x, y))) {
+                return button;
+            }
+        }
+        return nullptr;
+    };
+    // While the message box is open it is modal: the form paints, but takes no input and no close.
+    const bool modal = Box != nullptr;
+    switch (event.type) {
+    case Expose:
+        if (event.xexpose.count == 0) {
+            record.Dirty = true;
+        }
+        return;
+    case DestroyNotify:
+        // Someone else destroyed the window: the form closes as if asked to.
+        if (event.xdestroywindow.window == record.Handle.Get()) {
+            record.Handle.Release();
+            form.Close();
+        }
+        return;
+    case FocusOut:
+        if (event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior &&
+            (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)) {
+            record.Focused = nullptr;
+            record.SpaceDown = false;
+            record.Dirty = true;
+        }
+        return;
+    case ClientMessage:
+        if (!modal && event.xclient.message_type == Atoms[aWmProtocols] &&
+            static_cast<Atom>(event.xclient.data.l[0]) == Atoms[aWmDeleteWindow]) {
+            form.Close();
+        }
+        return;
+    default:
+        break;
+    }
+    if (modal) {
+        return;
+    }
+    switch (event.type) {
+    case ButtonPress:
+        if (event.xbutton.button == Button1) {
+            if (TBitBtn* button = buttonAt(event.xbutton.x, event.xbutton.y)) {
+                record.Held = button;
+                record.HeldInside = true;
+                record.Focused = button;
+                record.Dirty = true;
+            }
+        }
+        break;
+    case MotionNotify:
+        if (record.Held) {
+            const bool inside = record.Held->BoundsRect().Contains(Point(event.xmotion.x, event.xmotion.y));
+            record.Dirty = record.Dirty || inside != record.HeldInside;
+            record.HeldInside = inside;
+        }
+        break;
+    case ButtonRelease:
+        if (event.xbutton.button == Button1 && record.Held) {
+            TBitBtn* button = record.Held;
+            const bool inside = button->BoundsRect().Contains(Point(event.xbutton.x, event.xbutton.y));
+            record.Held = nullptr;
+            record.Dirty = true;
+            if (inside) {
+                button->Click();
+            }
+        }
+        break;
+    case KeyPress:
+        switch (KeyOf(D(), event.xkey)) {
+        case TKey::Enter:
+            if (TBitBtn* target = record.Focused ? record.Focused : form.DefaultButton()) {
+                target->Click();
+            }
+            break;
+        case TKey::Escape:
+            if (TBitBtn* target = form.CancelButton()) {
+                target->Click();
+            }
+            break;
+        case TKey::Space:
+            if (record.Focused && !record.SpaceDown) {
+                record.SpaceDown = true;
+                record.Dirty = true;
+            }
+            break;
+        case TKey::Other:
+            break;
+        }
+        break;
+    case KeyRelease:
+        if (KeyOf(D(), event.xkey) == TKey::Space && record.SpaceDown) {
+            record.SpaceDown = false;
+            record.Dirty = true;
+            if (record.Focused) {
+                record.Focused->Click();
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TX11WindowBackend::TImpl::BoxEvent(XEvent& event)
+{
+    TMessageBox& box = *Box;
+    switch (event.type) {
+    case Expose:
+        box.Dirty = box.Dirty || event.xexpose.count == 0;
+        break;
+    case DestroyNotify:
+        if (event.xdestroywindow.window == box.Handle.Get()) {
+            box.Handle.Release();
+            box.Done = true;
+        }
+        break;
+    case ClientMessage:
+        if (event.xclient.message_type == Atoms[aWmProtocols] &&
+            static_cast<Atom>(event.xclient.data.l[0]) == Atoms[aWmDeleteWindow]) {
+            box.Done = true;
+        }
+        break;
+    case ButtonPress:
+        if (event.xbutton.button == Button1 && box.Button.Contains(Point(event.xbutton.x, event.xbutton.y))) {
+            box.Held = box.HeldInside = box.Dirty = true;
+        }
+        break;
+    case MotionNotify:
+        if (box.Held) {
+            const bool inside = box.Button.Contains(Point(event.xmotion.x, event.xmotion.y));
+            box.Dirty = box.Dirty || inside != box.HeldInside;
+            box.HeldInside = inside;
+        }
+        break;
+    case ButtonRelease:
+        if (event.xbutton.button == Button1 && box.Held) {
+            box.Held = false;
+            box.Dirty = true;
+            box.Done = box.Button.Contains(Point(event.xbutton.x, event.xbutton.y));
+        }
+        break;
+    case KeyPress:
+        switch (KeyOf(D(), event.xkey)) {
+        case TKey::Enter:
+        case TKey::Escape:
+            box.Done = true;
+            break;
+        case TKey::Space:
+            box.SpaceDown = box.Dirty = true;
+            break;
+        case TKey::Other:
+            break;
+        }
+        break;
+    case KeyRelease:
+        if (KeyOf(D(), event.xkey) == TKey::Space && box.SpaceDown) {
+            box.Done = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TX11WindowBackend::TImpl::PaintDirty()
+{
+    for (auto& entry : Forms) {
+        TFormRecord& record = *entry.second;
+        if (record.Dirty && record.Handle.Get() != None) {
+            record.Dirty = false;
+            Application->Call([&] { PaintForm(record); });
+        }
+    }
+    if (Box && Box->Dirty && Box->Handle.Get() != None) {
+        Box->Dirty = false;
+        Application->Call([&] { PaintBox(); });
+    }
+}
+
+void TX11WindowBackend::TImpl::PutPicture(Window window, TBitmap& picture, TX11Font& font,
+                                          const std::vector<TCaption>& captions)
+{
+    const int32_t w = picture.Width();
+    const int32_t h = picture.Height();
+    ScopedXPixmap pixmap(D(), window, w, h, Depth);
+    ScopedXGC gc(D(), pixmap.Get(), 0, XGCValues{});
+    ScopedXImage image = ImageFromPixels(D(), ScreenVisual, Depth, PixelFormat, picture.Pixels(), Bounds(0, 0, w, h));
+    XPutImage(D(), pixmap.Get(), gc.Get(), image.Get(), 0, 0, 0, 0, static_cast<unsigned>(w),
+              static_cast<unsigned>(h));
+    {
+        ScopedXftDraw draw(D(), pixmap.Get(), ScreenVisual, ScreenColormap);
+        ScopedXftColor ink(D(), ScreenVisual, ScreenColormap, clBtnText);
+        for (const TCaption& caption : captions) {
+            font.Draw(draw.Get(), ink.Get(), caption.At.X, caption.At.Y, caption.Text);
+        }
+    }
+    // The finished picture goes on the window in one copy, so no half-painted state shows.
+    XCopyArea(D(), pixmap.Get(), window, gc.Get(), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), 0, 0);
+    X.Check("Painting the window");
+}
+
+void TX11WindowBackend::TImpl::PaintForm(TFormRecord& record)
+{
+    TForm& form = *record.Form;
+    TBitmap picture;
+    picture.SetSize(form.ClientWidth(), form.ClientHeight());
+    form.PaintContent(*picture.Canvas());
+    std::vector<TCaption> captions;
+    for (const auto& entry : Buttons) {
+        TBitBtn& button = *entry.first;
+        if (entry.second != &record || !button.Visible()) {
+            continue;
+        }
+        TButtonLook look;
+        look.Focused = record.Focused == &button;
+        look.Default = form.DefaultButton() == &button;
+        look.Pressed = (record.Held == &button && record.HeldInside) || (look.Focused && record.SpaceDown);
+        const int32_t w = button.Width();
+        const int32_t h = button.Height();
+        TBitmap face;
+        face.SetSize(w, h);
+        const TPoint at = PaintButtonFace(*face.Canvas(), button.Glyph(), w, h, look,
+                                          record.Font->TextWidth(button.Caption()), record.Font->Height());
+        if (look.Focused) {
+            DrawFocusRect(face.Pixels(), Rect(4, 4, w - 4, h - 4));
+        }
+        picture.Canvas()->CopyRect(button.BoundsRect(), *face.Canvas(), Bounds(0, 0, w, h));
+        captions.push_back(TCaption{button.Caption(), Point(button.Left() + at.X, button.Top() + at.Y)});
+    }
+    PutPicture(record.Handle.Get(), picture, *record.Font, captions);
+}
+
+void TX11WindowBackend::TImpl::PaintBox()
+{
+    TMessageBox& box = *Box;
+    TX11Font& font = MessageFont();
+    TBitmap picture;
+    picture.SetSize(box.Width, box.Height);
+    picture.Canvas()->FillRect(Bounds(0, 0, box.Width, box.Height), clBtnFace);
+    picture.Canvas()->Draw(12, 12, ErrorSign.get());
+    std::vector<TCaption> captions;
+    const int32_t lineHeight = font.Height();
+    const int32_t textHeight = lineHeight * static_cast<int32_t>(box.Lines.size());
+    int32_t top = 12 + std::max(0, (32 - textHeight) / 2);
+    for (const std::string& line : box.Lines) {
+        captions.push_back(TCaption{line, Point(12 + 32 + 12, top)});
+        top += lineHeight;
+    }
+    // The only button has the focus, and so the default frame and the focus rectangle.
+    TButtonLook look;
+    look.Focused = look.Default = true;
+    look.Pressed = (box.Held && box.HeldInside) || box.SpaceDown;
+    const std::string ok = "OK";
+    const int32_t w = box.Button.Width();
+    const int32_t h = box.Button.Height();
+    TBitmap face;
+    face.SetSize(w, h);
+    const TPoint at = PaintButtonFace(*face.Canvas(), nullptr, w, h, look, font.TextWidth(ok), lineHeight);
+    DrawFocusRect(face.Pixels(), Rect(3, 3, w - 3, h - 3));
+    picture.Canvas()->CopyRect(box.Button, *face.Canvas(), Bounds(0, 0, w, h));
+    captions.push_back(TCaption{ok, Point(box.Button.Left + at.X, box.Button.Top + at.Y)});
+    PutPicture(box.Handle.Get(), picture, font, captions);
+}
+
+void TX11WindowBackend::RunMessageLoop()
+{
+    impl_->Loop([this] { return impl_->MainClosed; }, std::nullopt);
+}
+
+void TX11WindowBackend::RunFor(uint32_t milliseconds)
+{
+    impl_->Loop([this] { return impl_->MainClosed; }, TClock::now() + std::chrono::milliseconds(milliseconds));
+}
+
+void TX11WindowBackend::ShowMessageBox(const std::string& title, const std::string& text)
+{
+    if (MessageBoxHook) {
+        MessageBoxHook(title, text);
+        return;
+    }
+    TImpl& x = *impl_;
+    // One box at a time: the application counts the failures that come while one is open.
+    if (x.Box) {
+        return;
+    }
+    if (!x.ErrorSign) {
+        x.ErrorSign = MakeErrorSign();
+    }
+    TX11Font& font = x.MessageFont();
+    std::vector<std::string> lines = WrapText(font, text, kMessageWrap);
+    int32_t textWidth = 0;
+    for (const std::string& line : lines) {
+        textWidth = std::max(textWidth, font.TextWidth(line));
+    }
+    const int32_t textHeight = font.Height() * static_cast<int32_t>(lines.size());
+    const int32_t width = std::max(12 + 32 + 12 + textWidth + 16, 75 + 2 * 12);
+    const int32_t height = 12 + std::max(32, textHeight) + 14 + 23 + 12;
+
+    // Over the middle of the main window when it is on the screen, else of the screen.
+    TRect over = Bounds(0, 0, DisplayWidth(x.D(), x.Screen), DisplayHeight(x.D(), x.Screen));
+    Window owner = None;
+    if (TForm* main = Application->MainForm()) {
+        if (auto it = x.Forms.find(main); it != x.Forms.end()) {
+            owner = it->second->Handle.Get();
+            XWindowAttributes attributes{};
+            Window child = None;
+            int left = 0;
+            int top = 0;
+            if (owner != None && XGetWindowAttributes(x.D(), owner, &attributes) &&
+                attributes.map_state == IsViewable &&
+                XTranslateCoordinates(x.D(), owner, x.Root, 0, 0, &left, &top, &child)) {
+                over = Bounds(left, top, attributes.width, attributes.height);
+            }
+        }
+    }
+    const TPoint at = Point(over.Left + (over.Width() - width) / 2, over.Top + (over.Height() - height) / 2);
+
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = x.PixelFormat.ToPixel(clBtnFace);
+    attributes.event_mask = kFormEvents;
+    // The box is the open one until this call returns, however it returns; then its window goes.
+    struct TOpenBox {
+        TImpl& X;
+        std::unique_ptr<TMessageBox> Box;
+        ~TOpenBox()
+        {
+            X.Box = nullptr;
+            Box.reset();
+            // Waits for the server, so that once we return no other client sees the box any more.
+            XSync(X.D(), False);
+        }
+    } open{x, std::make_unique<TMessageBox>(
+                  x.D(), XCreateWindow(x.D(), x.Root, at.X, at.Y, static_cast<unsigned>(width),
+                                       static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWBackPixel | CWEventMask, &attributes))};
+    TMessageBox& box = *open.Box;
+    box.Lines = std::move(lines);
+    box.Width = width;
+    box.Height = height;
+    box.Button = Bounds((width - 75) / 2, height - 12 - 23, 75, 23);
+    const Window window = box.Handle.Get();
+    x.SetCommonHints(window, width, height, true, at, true);
+    x.SetMotifHints(window, kMwmFuncMove | kMwmFuncClose, kMwmDecorBorder | kMwmDecorTitle | kMwmDecorMenu);
+    x.SetAtomProperty(window, aNetWmWindowType, aNetWmWindowTypeDialog);
+    x.SetAtomProperty(window, aNetWmState, aNetWmStateModal);
+    if (owner != None) {
+        XSetTransientForHint(x.D(), window, owner);
+    }
+    x.SetTitle(window, title);
+    XMapRaised(x.D(), window);
+    x.X.Check("Showing a message");
+    x.Box = &box;
+    x.Loop([&box, &x] { return box.Done || x.MainClosed; }, std::nullopt);
+}
+
+unsigned long TX11WindowBackend::FormWindow(const TForm& form) const
+{
+    auto it = impl_->Forms.find(const_cast<TForm*>(&form));
+    return it == impl_->Forms.end() ? 0 : it->second->Handle.Get();
+}
+
+unsigned long TX11WindowBackend::MessageBoxWindow() const { return impl_->Box ? impl_->Box->Handle.Get() : 0; }
