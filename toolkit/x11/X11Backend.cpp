@@ -805,7 +805,10 @@ void TX11WindowBackend::TImpl::PutPicture(Window window, TBitmap& picture, TX11F
     const int32_t w = picture.Width();
     const int32_t h = picture.Height();
     ScopedXPixmap pixmap(D(), window, w, h, Depth);
-    ScopedXGC gc(D(), pixmap.Get(), 0, XGCValues{});
+    // No GraphicsExpose or NoExpose events: the pixmap is whole, so the copy always lands whole.
+    XGCValues values{};
+    values.graphics_exposures = False;
+    ScopedXGC gc(D(), pixmap.Get(), GCGraphicsExposures, values);
     ScopedXImage image = ImageFromPixels(D(), ScreenVisual, Depth, PixelFormat, picture.Pixels(), Bounds(0, 0, w, h));
     XPutImage(D(), pixmap.Get(), gc.Get(), image.Get(), 0, 0, 0, 0, static_cast<unsigned>(w),
               static_cast<unsigned>(h));
@@ -818,7 +821,8 @@ void TX11WindowBackend::TImpl::PutPicture(Window window, TBitmap& picture, TX11F
     }
     // The finished picture goes on the window in one copy, so no half-painted state shows.
     XCopyArea(D(), pixmap.Get(), window, gc.Get(), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), 0, 0);
-    X.Check("Painting the window");
+    // The loop sends this before it sleeps; an error it causes shows at the next call that checks.
+    X.ThrowReceived("Painting the window");
 }
 
 void TX11WindowBackend::TImpl::PaintForm(TFormRecord& record)
