@@ -203,16 +203,16 @@ std::string TX11Desktop::WhyDrawingIsHidden()
     const char* session = std::getenv("XDG_SESSION_TYPE");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((wayland && *wayland) || (session && std::strcmp(session, "wayland") == 0)) {
-        return "This is a Wayland session, where a program cannot draw over the other windows: the walker will "
-               "not be seen. The program runs anyway.";
+        return "This is a Wayland session, where a program cannot draw over the other windows, so the walker "
+               "will not be seen. The program runs anyway.";
     }
     const std::string selection = Format("_NET_WM_CM_S%d", x_->ScreenNumber);
     const Atom atom = XInternAtom(x_->Get(), selection.c_str(), False);
     const Window owner = XGetSelectionOwner(x_->Get(), atom);
     x_->Connection.Check("Asking for a compositing manager");
     if (owner != None) {
-        return "A compositing manager draws this screen, over anything drawn on the screen itself: the walker "
-               "will not be seen. The program runs anyway.";
+        return "A compositing manager is running on this screen. It shows the windows from copies of its own, "
+               "so the walker, which is drawn straight onto the screen, will not be seen. The program runs anyway.";
     }
     return std::string();
 }
