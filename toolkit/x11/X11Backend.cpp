@@ -295,6 +295,10 @@ void TX11WindowBackend::TImpl::SetTitle(Window window, const std::string& utf8)
     if (Xutf8TextListToTextProperty(D(), list, 1, XStdICCTextStyle, &text) >= Success) {
         XSetWMName(D(), window, &text);
         XFree(text.value);
+    } else {
+        // Without a converter for this locale the name goes as UTF-8, which most readers take too.
+        XChangeProperty(D(), window, XA_WM_NAME, Atoms[aUtf8String], 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
     }
 }
 
@@ -591,7 +595,9 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         // No timer and no deadline: sleep until the server sends something.
         int timeout = -1;
         if (wake) {
-            timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count());
+            // A timer may have fallen due since it was last looked at: then no wait at all.
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
+            timeout = static_cast<int>(std::max<decltype(wait)>(0, wait));
         }
         pollfd connection{ConnectionNumber(display), POLLIN, 0};
         if (poll(&connection, 1, timeout) < 0 && errno != EINTR) {
