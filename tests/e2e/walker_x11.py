@@ -263,6 +263,70 @@ def compositor_warning(args, display, shots):
         stop(owner)
 
 
+def atoms(window, name):
+    out = subprocess.run(["xprop", "-id", window, name], capture_output=True, text=True).stdout
+    return set(a.strip() for a in out.partition("=")[2].split(",") if a.strip())
+
+
+def managed_windows():
+    """The windows in the window manager's client list."""
+    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True, text=True).stdout
+    return re.findall(r"0x[0-9a-f]+", out.partition("#")[2])
+
+
+def under_a_window_manager(args, display, shots):
+    """Under a real window manager the window keeps its place and size and offers no maximize or resize."""
+    with tempfile.TemporaryDirectory() as home:
+        # The window manager's settings and caches stay out of the user's home.
+        env = dict(os.environ, DISPLAY=display, HOME=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home)
+        manager = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        walker = None
+        try:
+            # A manager still starting up drops the windows mapped meanwhile: it is ready once it has
+            # taken a probe window into its client list.
+            probe = subprocess.Popen(["xmessage", "-title", "walker test probe", "probe"], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            managed = wait_for(lambda: managed_windows(), 20)
+            stop(probe)
+            wait_for(lambda: not managed_windows(), 10)
+            check(managed, "openbox manages the screen")
+            walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE,
+                                      text=True)
+            form = screen.find_window("Form1")
+            # A manager with caches still to fill can take some seconds to put up its frame.
+            allowed = wait_for(lambda: atoms(form, "_NET_WM_ALLOWED_ACTIONS"), 20)
+            offered = {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"}
+            check(allowed and not (allowed & offered), f"no maximize or resize is offered: {sorted(allowed)}")
+            check({"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE"} <= allowed,
+                  "moving, minimizing and closing are")
+            def frame_extents():
+                out = subprocess.run(["xprop", "-id", form, "_NET_FRAME_EXTENTS"], capture_output=True,
+                                     text=True).stdout.partition("=")[2]
+                values = [int(v) for v in out.split(",") if v.strip()]
+                # The manager may set zeros first, then the frame it has made.
+                return values if len(values) == 4 and any(values) else None
+            left, _, top, _ = wait_for(frame_extents, 20) or (0, 0, 0, 0)
+            time.sleep(0.2)
+            # xwininfo, since xdotool's geometry counts the frame in once more.
+            info = subprocess.run(["xwininfo", "-id", form], capture_output=True, text=True).stdout
+            place = re.search(r"Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+)", info)
+            size = re.search(r"Width: (\d+)\s+Height: (\d+)", info)
+            frame = (int(place.group(1)) - left, int(place.group(2)) - top) if place else None
+            check(frame == (197, 117), f"the frame's corner is at (197, 117), as on Windows: {frame}")
+            check(size and (int(size.group(1)), int(size.group(2))) == (146, 79), "the client area is 146 x 79")
+            if shots:
+                time.sleep(0.3)
+                subprocess.run(["import", "-window", "root", "-crop", "170x120+180+100", "+repage",
+                                os.path.join(shots, "x11-under-openbox.png")], check=True)
+            subprocess.run([args.client, "close", form], check=True, env=dict(os.environ, DISPLAY=display))
+            check(walker.wait(timeout=10) == 0, "closed through the window manager's protocol, it ends")
+        finally:
+            if walker:
+                stop(walker)
+            stop(manager)
+
+
 def lost_display(args):
     """The X server goes away under the program: a clear message on stderr and exit code 1."""
     session = tempfile.mkdtemp()
@@ -313,6 +377,7 @@ def main():
         frames = walk_frames(args.frames, workdir)
     walk_stop_and_close(args, display, frames, args.shots)
     compositor_warning(args, display, args.shots)
+    under_a_window_manager(args, display, args.shots)
     lost_display(args)
     print(f"{len(passes)} passed, {len(failures)} failed")
     return 1 if failures else 0
