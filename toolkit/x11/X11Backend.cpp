@@ -1,4 +1,4 @@
-#include "toolkit/x11/X11Backend.h"
+#include "toolkit/x11/X11BackendImpl.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -6,17 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <map>
-#include <optional>
 
-#include "desktop/x11/X11Guards.h"
-#include "desktop/x11/X11Image.h"
 #include "toolkit/Exception.h"
 #include "toolkit/Format.h"
-#include "toolkit/x11/X11Text.h"
 
 // Xlib's own headers last: their macros would rewrite names in ours.
 #include <X11/XKBlib.h>
@@ -25,32 +18,12 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-constexpr long kFormEvents = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                             Button1MotionMask | StructureNotifyMask | FocusChangeMask;
 constexpr char kCjkFamily[] = "WenQuanYi Micro Hei";
-// The message box speaks in the system's face, as the platform's own box does.
-constexpr char kMessageFont[] = "WenQuanYi Micro Hei,sans-serif:pixelsize=12";
-constexpr int32_t kMessageWrap = 360;
 
-// The window manager's atoms, interned in one round trip.
-enum TAtom {
-    aWmProtocols, aWmDeleteWindow, aNetWmName, aUtf8String, aNetWmIcon, aNetWmPid, aMotifWmHints,
-    aNetWmWindowType, aNetWmWindowTypeNormal, aNetWmWindowTypeDialog, aNetWmState, aNetWmStateModal, aAtomCount
-};
 const char* const kAtomNames[aAtomCount] = {
     "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_ICON", "_NET_WM_PID",
     "_MOTIF_WM_HINTS", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
     "_NET_WM_STATE", "_NET_WM_STATE_MODAL",
-};
-
-// _MOTIF_WM_HINTS: what the window manager lets the user do with the window, and what it draws.
-enum : unsigned long {
-    kMwmHintsFunctions = 1, kMwmHintsDecorations = 2,
-    kMwmFuncResize = 2, kMwmFuncMove = 4, kMwmFuncMinimize = 8, kMwmFuncMaximize = 16, kMwmFuncClose = 32,
-    kMwmDecorBorder = 2, kMwmDecorResizeH = 4, kMwmDecorTitle = 8, kMwmDecorMenu = 16, kMwmDecorMinimize = 32,
-    kMwmDecorMaximize = 64,
 };
 
 class ScopedXPixmap {
@@ -70,6 +43,37 @@ private:
     Pixmap pixmap_;
 };
 
+XIOErrorHandler previousIoHandler = nullptr;
+
+int LostDisplay(Display* display)
+{
+    // Nothing more can reach the server, so nothing is cleaned up there: the program just ends.
+    std::fprintf(stderr, "%s: the connection to the X display %s was lost; ending.\n", Application->Title().c_str(),
+                 DisplayString(display));
+    std::fflush(stderr);
+    _exit(1);
+}
+
+}  // namespace
+
+TKey KeyOf(Display* display, const XEvent& event)
+{
+    if (event.type != KeyPress && event.type != KeyRelease) {
+        return TKey::Other;
+    }
+    switch (XkbKeycodeToKeysym(display, static_cast<KeyCode>(event.xkey.keycode), 0, 0)) {
+    case XK_Return:
+    case XK_KP_Enter:
+        return TKey::Enter;
+    case XK_Escape:
+        return TKey::Escape;
+    case XK_space:
+        return TKey::Space;
+    default:
+        return TKey::Other;
+    }
+}
+
 // The dotted rectangle of the keyboard focus, inverting every other pixel as the platform's does.
 void DrawFocusRect(const TPixelView& pixels, const TRect& r)
 {
@@ -88,192 +92,63 @@ void DrawFocusRect(const TPixelView& pixels, const TRect& r)
     }
 }
 
-// The message box's sign for a failure: a red disc with a white cross.
-std::unique_ptr<TBitmap> MakeErrorSign()
+bool TPush::TrackMouse(const XEvent& event, const TRect& bounds, bool& dirty)
 {
-    const int32_t size = 32;
-    auto sign = std::make_unique<TBitmap>();
-    sign->SetSize(size, size);
-    const TColor32 key = 0x00FF00FF;
-    const TPixelView p = sign->Pixels();
-    for (int32_t y = 0; y < size; ++y) {
-        for (int32_t x = 0; x < size; ++x) {
-            const double dx = x + 0.5 - size / 2.0;
-            const double dy = y + 0.5 - size / 2.0;
-            const double radius = std::sqrt(dx * dx + dy * dy);
-            const double fromDiagonal = std::min(std::fabs(dx - dy), std::fabs(dx + dy)) / std::sqrt(2.0);
-            if (radius > 15.0) {
-                p.At(x, y) = key;
-            } else if (radius > 14.0) {
-                p.At(x, y) = 0x00800000;
-            } else if (fromDiagonal < 1.8 && std::fabs(dx) < 7.5 && std::fabs(dy) < 7.5) {
-                p.At(x, y) = 0x00FFFFFF;
-            } else {
-                p.At(x, y) = 0x00E02020;
-            }
+    switch (event.type) {
+    case ButtonPress:
+        if (event.xbutton.button == Button1 && bounds.Contains(Point(event.xbutton.x, event.xbutton.y))) {
+            Held = Inside = dirty = true;
         }
-    }
-    sign->SetTransparentColor(key);
-    sign->SetTransparent(true);
-    return sign;
-}
-
-// Words of text in lines no wider than width, breaking at spaces and at line ends.
-std::vector<std::string> WrapText(TX11Font& font, const std::string& text, int32_t width)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        std::string line;
-        size_t word = start;
-        while (word < end) {
-            const size_t space = std::min(text.find(' ', word), end);
-            const std::string next = text.substr(word, space - word);
-            const std::string joined = line.empty() ? next : line + " " + next;
-            if (!line.empty() && font.TextWidth(joined) > width) {
-                lines.push_back(line);
-                line = next;
-            } else {
-                line = joined;
-            }
-            word = space + 1;
+        return false;
+    case MotionNotify:
+        if (Held) {
+            const bool inside = bounds.Contains(Point(event.xmotion.x, event.xmotion.y));
+            dirty = dirty || inside != Inside;
+            Inside = inside;
         }
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
-int LostDisplay(Display* display);
-XIOErrorHandler previousIoHandler = nullptr;
-
-// Whether a key event is Enter, Esc or Space, the keys the buttons answer to.
-enum class TKey { Other, Enter, Escape, Space };
-
-TKey KeyOf(Display* display, const XKeyEvent& event)
-{
-    switch (XkbKeycodeToKeysym(display, static_cast<KeyCode>(event.keycode), 0, 0)) {
-    case XK_Return:
-    case XK_KP_Enter:
-        return TKey::Enter;
-    case XK_Escape:
-        return TKey::Escape;
-    case XK_space:
-        return TKey::Space;
+        return false;
+    case ButtonRelease:
+        if (event.xbutton.button != Button1 || !Held) {
+            return false;
+        }
+        Held = false;
+        dirty = true;
+        return bounds.Contains(Point(event.xbutton.x, event.xbutton.y));
     default:
-        return TKey::Other;
+        return false;
     }
 }
 
-}  // namespace
-
-// A form's window and what its buttons show of the mouse and the keyboard.
-struct TFormRecord {
-    TFormRecord(Display* display, Window window, TForm& form) : Form(&form), Handle(display, window) {}
-    TForm* Form;
-    ScopedXWindow Handle;
-    std::unique_ptr<TX11Font> Font;
-    bool Dirty = true;
-    TBitBtn* Focused = nullptr;  // the button a click gave the keyboard focus, until the window loses it
-    TBitBtn* Held = nullptr;     // the button the mouse went down on, until it comes up
-    bool HeldInside = false;
-    bool SpaceDown = false;      // Space is down on the focused button
-};
-
-// The open message box: one line of text or more, a sign and an OK button.
-struct TMessageBox {
-    TMessageBox(Display* display, Window window) : Handle(display, window) {}
-    ScopedXWindow Handle;
-    std::vector<std::string> Lines;
-    int32_t Width = 0;
-    int32_t Height = 0;
-    TRect Button;
-    bool Held = false;
-    bool HeldInside = false;
-    bool SpaceDown = false;
-    bool Dirty = true;
-    bool Done = false;
-};
-
-struct TTimerRecord {
-    TTimer* Timer;
-    TClock::time_point Due;
-};
-
-struct TX11WindowBackend::TImpl {
-    explicit TImpl(const char* displayName)
-        : X(displayName),
-          Screen(DefaultScreen(X.Get())),
-          Root(RootWindow(X.Get(), Screen)),
-          ScreenVisual(DefaultVisual(X.Get(), Screen)),
-          Depth(DefaultDepth(X.Get(), Screen)),
-          ScreenColormap(DefaultColormap(X.Get(), Screen)),
-          PixelFormat(*ScreenVisual, Depth)
-    {
-        XInternAtoms(X.Get(), const_cast<char**>(kAtomNames), aAtomCount, False, Atoms);
-        // One release when Space comes up, not one for each repeat while it is held.
-        XkbSetDetectableAutoRepeat(X.Get(), True, nullptr);
-        FreeClosedFontsAtOnce(X.Get());
-        X.Check("Connecting to the X server");
-    }
-
-    Display* D() const { return X.Get(); }
-    TFormRecord* RecordOf(Window window);
-    void SetTitle(Window window, const std::string& utf8);
-    void SetCommonHints(Window window, int32_t width, int32_t height, bool fixedSize, TPoint position,
-                        bool usePosition);
-    void SetMotifHints(Window window, unsigned long functions, unsigned long decorations);
-    void SetAtomProperty(Window window, TAtom property, TAtom value);
-
-    void Loop(const std::function<bool()>& done, std::optional<TClock::time_point> until);
-    void Dispatch(XEvent& event);
-    void FormEvent(TFormRecord& record, XEvent& event);
-    void BoxEvent(XEvent& event);
-    void PaintDirty();
-    void PaintForm(TFormRecord& record);
-    void PaintBox();
-    // Puts the picture on window with captions drawn over it, through one off-screen pixmap.
-    struct TCaption {
-        std::string Text;
-        TPoint At;
-    };
-    void PutPicture(Window window, TBitmap& picture, TX11Font& font, const std::vector<TCaption>& captions);
-    bool RunDueTimer();
-    std::optional<TClock::time_point> NextDue() const;
-    TX11Font& MessageFont();
-
-    ScopedXDisplay X;
-    int Screen;
-    Window Root;
-    Visual* ScreenVisual;
-    int Depth;
-    Colormap ScreenColormap;
-    TX11PixelFormat PixelFormat;
-    Atom Atoms[aAtomCount] = {};
-    std::vector<TIconImage> Icon;
-    std::map<TForm*, std::unique_ptr<TFormRecord>> Forms;
-    std::map<TBitBtn*, TFormRecord*> Buttons;
-    std::map<uintptr_t, TTimerRecord> Timers;
-    uintptr_t NextTimerId = 1;
-    TMessageBox* Box = nullptr;
-    std::unique_ptr<TX11Font> BoxFont;
-    std::unique_ptr<TBitmap> ErrorSign;
-    bool MainClosed = false;
-};
-
-namespace {
-
-int LostDisplay(Display* display)
+bool TPush::TrackSpace(const XEvent& event, TKey key, bool& dirty)
 {
-    // Nothing more can reach the server, so nothing is cleaned up there: the program just ends.
-    std::fprintf(stderr, "%s: the connection to the X display %s was lost; ending.\n", Application->Title().c_str(),
-                 DisplayString(display));
-    std::fflush(stderr);
-    _exit(1);
+    if (key != TKey::Space) {
+        return false;
+    }
+    if (event.type == KeyPress && !SpaceDown) {
+        SpaceDown = dirty = true;
+    } else if (event.type == KeyRelease && SpaceDown) {
+        SpaceDown = false;
+        dirty = true;
+        return true;
+    }
+    return false;
 }
 
-}  // namespace
+TX11WindowBackend::TImpl::TImpl(const char* displayName)
+    : X(displayName),
+      Screen(DefaultScreen(X.Get())),
+      Root(RootWindow(X.Get(), Screen)),
+      ScreenVisual(DefaultVisual(X.Get(), Screen)),
+      Depth(DefaultDepth(X.Get(), Screen)),
+      ScreenColormap(DefaultColormap(X.Get(), Screen)),
+      PixelFormat(*ScreenVisual, Depth)
+{
+    XInternAtoms(X.Get(), const_cast<char**>(kAtomNames), aAtomCount, False, Atoms);
+    // One release when Space comes up, not one for each repeat while it is held.
+    XkbSetDetectableAutoRepeat(X.Get(), True, nullptr);
+    FreeClosedFontsAtOnce(X.Get());
+    X.Check("Connecting to the X server");
+}
 
 TFormRecord* TX11WindowBackend::TImpl::RecordOf(Window window)
 {
@@ -368,13 +243,6 @@ void TX11WindowBackend::TImpl::SetAtomProperty(Window window, TAtom property, TA
                     reinterpret_cast<const unsigned char*>(&Atoms[value]), 1);
 }
 
-TX11Font& TX11WindowBackend::TImpl::MessageFont()
-{
-    if (!BoxFont) {
-        BoxFont = std::make_unique<TX11Font>(D(), Screen, kMessageFont);
-    }
-    return *BoxFont;
-}
 
 TX11WindowBackend::TX11WindowBackend(const char* displayName) : impl_(std::make_unique<TImpl>(displayName))
 {
@@ -648,7 +516,7 @@ void TX11WindowBackend::TImpl::FormEvent(TFormRecord& record, XEvent& event)
         if (event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior &&
             (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)) {
             record.Focused = nullptr;
-            record.SpaceDown = false;
+            record.Push.SpaceDown = false;
             record.Dirty = true;
         }
         return;
@@ -664,129 +532,34 @@ void TX11WindowBackend::TImpl::FormEvent(TFormRecord& record, XEvent& event)
     if (modal) {
         return;
     }
-    switch (event.type) {
-    case ButtonPress:
-        if (event.xbutton.button == Button1) {
-            if (TBitBtn* button = buttonAt(event.xbutton.x, event.xbutton.y)) {
-                record.Held = button;
-                record.HeldInside = true;
-                record.Focused = button;
-                record.Dirty = true;
-            }
+    if (event.type == ButtonPress && event.xbutton.button == Button1) {
+        if (TBitBtn* button = buttonAt(event.xbutton.x, event.xbutton.y)) {
+            record.Held = button;
+            record.Focused = button;
         }
-        break;
-    case MotionNotify:
-        if (record.Held) {
-            const bool inside = record.Held->BoundsRect().Contains(Point(event.xmotion.x, event.xmotion.y));
-            record.Dirty = record.Dirty || inside != record.HeldInside;
-            record.HeldInside = inside;
-        }
-        break;
-    case ButtonRelease:
-        if (event.xbutton.button == Button1 && record.Held) {
-            TBitBtn* button = record.Held;
-            const bool inside = button->BoundsRect().Contains(Point(event.xbutton.x, event.xbutton.y));
-            record.Held = nullptr;
-            record.Dirty = true;
-            if (inside) {
-                button->Click();
-            }
-        }
-        break;
-    case KeyPress:
-        switch (KeyOf(D(), event.xkey)) {
-        case TKey::Enter:
-            if (TBitBtn* target = record.Focused ? record.Focused : form.DefaultButton()) {
-                target->Click();
-            }
-            break;
-        case TKey::Escape:
-            if (TBitBtn* target = form.CancelButton()) {
-                target->Click();
-            }
-            break;
-        case TKey::Space:
-            if (record.Focused && !record.SpaceDown) {
-                record.SpaceDown = true;
-                record.Dirty = true;
-            }
-            break;
-        case TKey::Other:
-            break;
-        }
-        break;
-    case KeyRelease:
-        if (KeyOf(D(), event.xkey) == TKey::Space && record.SpaceDown) {
-            record.SpaceDown = false;
-            record.Dirty = true;
-            if (record.Focused) {
-                record.Focused->Click();
-            }
-        }
-        break;
-    default:
-        break;
     }
-}
-
-void TX11WindowBackend::TImpl::BoxEvent(XEvent& event)
-{
-    TMessageBox& box = *Box;
-    switch (event.type) {
-    case Expose:
-        box.Dirty = box.Dirty || event.xexpose.count == 0;
-        break;
-    case DestroyNotify:
-        if (event.xdestroywindow.window == box.Handle.Get()) {
-            box.Handle.Release();
-            box.Done = true;
+    if (record.Held) {
+        TBitBtn* button = record.Held;
+        const bool pressed = record.Push.TrackMouse(event, button->BoundsRect(), record.Dirty);
+        if (!record.Push.Held) {
+            record.Held = nullptr;
         }
-        break;
-    case ClientMessage:
-        if (event.xclient.message_type == Atoms[aWmProtocols] &&
-            static_cast<Atom>(event.xclient.data.l[0]) == Atoms[aWmDeleteWindow]) {
-            box.Done = true;
+        if (pressed) {
+            button->Click();
+            return;
         }
-        break;
-    case ButtonPress:
-        if (event.xbutton.button == Button1 && box.Button.Contains(Point(event.xbutton.x, event.xbutton.y))) {
-            box.Held = box.HeldInside = box.Dirty = true;
+    }
+    const TKey key = KeyOf(D(), event);
+    if (event.type == KeyPress && key == TKey::Enter) {
+        if (TBitBtn* target = record.Focused ? record.Focused : form.DefaultButton()) {
+            target->Click();
         }
-        break;
-    case MotionNotify:
-        if (box.Held) {
-            const bool inside = box.Button.Contains(Point(event.xmotion.x, event.xmotion.y));
-            box.Dirty = box.Dirty || inside != box.HeldInside;
-            box.HeldInside = inside;
+    } else if (event.type == KeyPress && key == TKey::Escape) {
+        if (TBitBtn* target = form.CancelButton()) {
+            target->Click();
         }
-        break;
-    case ButtonRelease:
-        if (event.xbutton.button == Button1 && box.Held) {
-            box.Held = false;
-            box.Dirty = true;
-            box.Done = box.Button.Contains(Point(event.xbutton.x, event.xbutton.y));
-        }
-        break;
-    case KeyPress:
-        switch (KeyOf(D(), event.xkey)) {
-        case TKey::Enter:
-        case TKey::Escape:
-            box.Done = true;
-            break;
-        case TKey::Space:
-            box.SpaceDown = box.Dirty = true;
-            break;
-        case TKey::Other:
-            break;
-        }
-        break;
-    case KeyRelease:
-        if (KeyOf(D(), event.xkey) == TKey::Space && box.SpaceDown) {
-            box.Done = true;
-        }
-        break;
-    default:
-        break;
+    } else if (record.Focused && record.Push.TrackSpace(event, key, record.Dirty)) {
+        record.Focused->Click();
     }
 }
 
@@ -846,7 +619,8 @@ void TX11WindowBackend::TImpl::PaintForm(TFormRecord& record)
         TButtonLook look;
         look.Focused = record.Focused == &button;
         look.Default = form.DefaultButton() == &button;
-        look.Pressed = (record.Held == &button && record.HeldInside) || (look.Focused && record.SpaceDown);
+        look.Pressed = (record.Held == &button && record.Push.Held && record.Push.Inside) ||
+                       (look.Focused && record.Push.SpaceDown);
         const int32_t w = button.Width();
         const int32_t h = button.Height();
         TBitmap face;
@@ -862,37 +636,6 @@ void TX11WindowBackend::TImpl::PaintForm(TFormRecord& record)
     PutPicture(record.Handle.Get(), picture, *record.Font, captions);
 }
 
-void TX11WindowBackend::TImpl::PaintBox()
-{
-    TMessageBox& box = *Box;
-    TX11Font& font = MessageFont();
-    TBitmap picture;
-    picture.SetSize(box.Width, box.Height);
-    picture.Canvas()->FillRect(Bounds(0, 0, box.Width, box.Height), clBtnFace);
-    picture.Canvas()->Draw(12, 12, ErrorSign.get());
-    std::vector<TCaption> captions;
-    const int32_t lineHeight = font.Height();
-    const int32_t textHeight = lineHeight * static_cast<int32_t>(box.Lines.size());
-    int32_t top = 12 + std::max(0, (32 - textHeight) / 2);
-    for (const std::string& line : box.Lines) {
-        captions.push_back(TCaption{line, Point(12 + 32 + 12, top)});
-        top += lineHeight;
-    }
-    // The only button has the focus, and so the default frame and the focus rectangle.
-    TButtonLook look;
-    look.Focused = look.Default = true;
-    look.Pressed = (box.Held && box.HeldInside) || box.SpaceDown;
-    const std::string ok = "OK";
-    const int32_t w = box.Button.Width();
-    const int32_t h = box.Button.Height();
-    TBitmap face;
-    face.SetSize(w, h);
-    const TPoint at = PaintButtonFace(*face.Canvas(), nullptr, w, h, look, font.TextWidth(ok), lineHeight);
-    DrawFocusRect(face.Pixels(), Rect(3, 3, w - 3, h - 3));
-    picture.Canvas()->CopyRect(box.Button, *face.Canvas(), Bounds(0, 0, w, h));
-    captions.push_back(TCaption{ok, Point(box.Button.Left + at.X, box.Button.Top + at.Y)});
-    PutPicture(box.Handle.Get(), picture, font, captions);
-}
 
 void TX11WindowBackend::RunMessageLoop()
 {
@@ -904,86 +647,6 @@ void TX11WindowBackend::RunFor(uint32_t milliseconds)
     impl_->Loop([this] { return impl_->MainClosed; }, TClock::now() + std::chrono::milliseconds(milliseconds));
 }
 
-void TX11WindowBackend::ShowMessageBox(const std::string& title, const std::string& text)
-{
-    if (MessageBoxHook) {
-        MessageBoxHook(title, text);
-        return;
-    }
-    TImpl& x = *impl_;
-    // One box at a time: the application counts the failures that come while one is open.
-    if (x.Box) {
-        return;
-    }
-    if (!x.ErrorSign) {
-        x.ErrorSign = MakeErrorSign();
-    }
-    TX11Font& font = x.MessageFont();
-    std::vector<std::string> lines = WrapText(font, text, kMessageWrap);
-    int32_t textWidth = 0;
-    for (const std::string& line : lines) {
-        textWidth = std::max(textWidth, font.TextWidth(line));
-    }
-    const int32_t textHeight = font.Height() * static_cast<int32_t>(lines.size());
-    const int32_t width = std::max(12 + 32 + 12 + textWidth + 16, 75 + 2 * 12);
-    const int32_t height = 12 + std::max(32, textHeight) + 14 + 23 + 12;
-
-    // Over the middle of the main window when it is on the screen, else of the screen.
-    TRect over = Bounds(0, 0, DisplayWidth(x.D(), x.Screen), DisplayHeight(x.D(), x.Screen));
-    Window owner = None;
-    if (TForm* main = Application->MainForm()) {
-        if (auto it = x.Forms.find(main); it != x.Forms.end()) {
-            owner = it->second->Handle.Get();
-            XWindowAttributes attributes{};
-            Window child = None;
-            int left = 0;
-            int top = 0;
-            if (owner != None && XGetWindowAttributes(x.D(), owner, &attributes) &&
-                attributes.map_state == IsViewable &&
-                XTranslateCoordinates(x.D(), owner, x.Root, 0, 0, &left, &top, &child)) {
-                over = Bounds(left, top, attributes.width, attributes.height);
-            }
-        }
-    }
-    const TPoint at = Point(over.Left + (over.Width() - width) / 2, over.Top + (over.Height() - height) / 2);
-
-    XSetWindowAttributes attributes{};
-    attributes.background_pixel = x.PixelFormat.ToPixel(clBtnFace);
-    attributes.event_mask = kFormEvents;
-    // The box is the open one until this call returns, however it returns; then its window goes.
-    struct TOpenBox {
-        TImpl& X;
-        std::unique_ptr<TMessageBox> Box;
-        ~TOpenBox()
-        {
-            X.Box = nullptr;
-            Box.reset();
-            // Waits for the server, so that once we return no other client sees the box any more.
-            XSync(X.D(), False);
-        }
-    } open{x, std::make_unique<TMessageBox>(
-                  x.D(), XCreateWindow(x.D(), x.Root, at.X, at.Y, static_cast<unsigned>(width),
-                                       static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                       CWBackPixel | CWEventMask, &attributes))};
-    TMessageBox& box = *open.Box;
-    box.Lines = std::move(lines);
-    box.Width = width;
-    box.Height = height;
-    box.Button = Bounds((width - 75) / 2, height - 12 - 23, 75, 23);
-    const Window window = box.Handle.Get();
-    x.SetCommonHints(window, width, height, true, at, true);
-    x.SetMotifHints(window, kMwmFuncMove | kMwmFuncClose, kMwmDecorBorder | kMwmDecorTitle | kMwmDecorMenu);
-    x.SetAtomProperty(window, aNetWmWindowType, aNetWmWindowTypeDialog);
-    x.SetAtomProperty(window, aNetWmState, aNetWmStateModal);
-    if (owner != None) {
-        XSetTransientForHint(x.D(), window, owner);
-    }
-    x.SetTitle(window, title);
-    XMapRaised(x.D(), window);
-    x.X.Check("Showing a message");
-    x.Box = &box;
-    x.Loop([&box, &x] { return box.Done || x.MainClosed; }, std::nullopt);
-}
 
 unsigned long TX11WindowBackend::FormWindow(const TForm& form) const
 {
