@@ -476,9 +476,11 @@ TEST_F(X11Timers, ALateTickDoesNotPileUp)
     windows_.RunFor(700);
     timer.SetEnabled(false);
     ASSERT_GE(ticks.size(), 5u);
+    // Piled-up ticks would come one right after another; a tick a little late keeps the cadence, so
+    // the gap after it may be a little short, but never near zero.
     for (size_t i = 2; i < ticks.size(); ++i) {
         const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(ticks[i] - ticks[i - 1]).count();
-        EXPECT_GE(gap, 45) << "tick " << i << " came " << gap << " ms after the one before";
+        EXPECT_GE(gap, 20) << "tick " << i << " came " << gap << " ms after the one before";
     }
     // 700 ms hold about 14 intervals; the slow tick costs five of them, and no more.
     EXPECT_LE(ticks.size(), 10u);
