@@ -1,7 +1,8 @@
 # The two commands: `make run` (build the program and run it) and `make test` (every test).
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: run test bench deps native win32 frames-png clean
+.PHONY: run run-x11 run-win32 install test bench bench-x11 deps native win32 frames-png clean
 
 deps:
 	@tools/install-deps.sh
@@ -14,8 +15,24 @@ win32: deps
 	cmake --preset win32 >/dev/null
 	cmake --build --preset win32 -j $(JOBS)
 
+ifneq ($(DISPLAY),)
+# On an X display the X11 build runs there.
+run: run-x11
+else
 run: win32
 	tools/run-walker.sh
+endif
+
+run-x11: native
+	build/native/app/walker
+
+# walker.exe in a Wine virtual desktop on the display, or a recorded run without one.
+run-win32: win32
+	tools/run-walker.sh
+
+# bin/walker, its icon and its menu entry under PREFIX (within DESTDIR when set).
+install: native
+	DESTDIR="$(DESTDIR)" cmake --install build/native --prefix "$(PREFIX)"
 
 test: native win32
 	@echo "== native tests (simulated desktop, X11 desktop on a private Xvfb screen) =="
@@ -31,6 +48,10 @@ test: native win32
 
 bench: native win32
 	@tools/bench.sh
+
+# CPU per second, wake-ups and peak memory of the X11 program, running and stopped, on a private Xvfb.
+bench-x11: native
+	@tools/x11-session.sh python3 bench/x11_figures.py build/native/app/walker
 
 # The four walk frames side by side as the program holds them after image-list storage.
 frames-png: native

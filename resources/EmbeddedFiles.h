@@ -11,3 +11,7 @@ struct TEmbeddedFile {
 
 // resources/walker-frames.bmp: the four walk frames, 54 x 65 cells left to right, magenta transparent.
 TEmbeddedFile WalkerFramesBmp();
+
+// resources/walker.ico: the program's icon, 32 x 32 in 16 colours (in the X11 build; Windows reads
+// it from the program's resources).
+TEmbeddedFile WalkerIco();

@@ -225,3 +225,18 @@ extern TApplication* Application;
 
 // The standard glyphs: a green tick and a red cross, with greyed variants for a disabled button.
 std::unique_ptr<TBitmap> MakeKindGlyph(TBitBtnKind kind, bool disabled);
+
+// What a push button shows of its state at one moment.
+struct TButtonLook {
+    bool Pressed = false;  // held down by the mouse or by Space
+    bool Focused = false;  // it has the keyboard focus
+    bool Default = false;  // Enter presses it
+    bool Disabled = false;
+};
+
+// The classic face of a w x h button on canvas at (0, 0): a raised edge, or the flat frame while
+// pressed, a black frame when it is the default or focused, and the glyph left of a caption of
+// textWidth x textHeight, both centred. The caption and the focus rectangle are the platform's to
+// draw, so this returns where the caption goes.
+TPoint PaintButtonFace(TCanvas& canvas, TBitmap* glyph, int32_t w, int32_t h, const TButtonLook& look,
+                       int32_t textWidth, int32_t textHeight);

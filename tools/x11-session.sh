@@ -20,8 +20,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -screen 1 320x240x16 -screen 2 64x64x8 -nolisten tcp \
+# Xvfb picks a free display number itself and writes it to fd 3. -noreset: by default the server
+# resets when its last client leaves, and refuses or garbles a connection that comes meanwhile,
+# which is just when one test process ends and the next begins.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -screen 1 320x240x16 -screen 2 64x64x8 -nolisten tcp -noreset \
     3>"$session/display" >"$session/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do

@@ -1,11 +1,14 @@
 #include "desktop/x11/X11Desktop.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "desktop/sim/SimDesktop.h"
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
 #include "toolkit/Exception.h"
+#include "toolkit/Format.h"
 
 namespace {
 
@@ -193,6 +196,25 @@ void TX11Desktop::RedrawWindow(const TRegion* region)
         XUnmapWindow(display, x_->Refresh.Get());
     }
     XFlush(display);
+}
+
+std::string TX11Desktop::WhyDrawingIsHidden()
+{
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((wayland && *wayland) || (session && std::strcmp(session, "wayland") == 0)) {
+        return "This is a Wayland session, where a program cannot draw over the other windows, so the walker "
+               "will not be seen. The program runs anyway.";
+    }
+    const std::string selection = Format("_NET_WM_CM_S%d", x_->ScreenNumber);
+    const Atom atom = XInternAtom(x_->Get(), selection.c_str(), False);
+    const Window owner = XGetSelectionOwner(x_->Get(), atom);
+    x_->Connection.Check("Asking for a compositing manager");
+    if (owner != None) {
+        return "A compositing manager is running on this screen. It shows the windows from copies of its own, "
+               "so the walker, which is drawn straight onto the screen, will not be seen. The program runs anyway.";
+    }
+    return std::string();
 }
 
 void TX11Desktop::Sync() { x_->Connection.Check("Waiting for the X server"); }

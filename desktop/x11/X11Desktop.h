@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "desktop/Desktop.h"
 
@@ -22,6 +23,11 @@ public:
     std::unique_ptr<TRegion> CreateRectRgnIndirect(const TRect& r) override;
     void CombineRgnDiff(TRegion& a, const TRegion& b) override;
     void RedrawWindow(const TRegion* region) override;
+
+    // Why drawing on the screen would not be seen, in a sentence for the user; empty when it would be.
+    // A compositing manager shows the windows from buffers of its own, over what is drawn on the
+    // root, and a Wayland session shows X programs only their own windows.
+    std::string WhyDrawingIsHidden();
 
     // Waits until the server has handled every request so far; throws the first X error among them.
     // Repaint requests only send theirs, so their errors show here or in the next call that waits.

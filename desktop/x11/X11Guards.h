@@ -86,6 +86,8 @@ public:
     ScopedXWindow(const ScopedXWindow&) = delete;
     ScopedXWindow& operator=(const ScopedXWindow&) = delete;
     Window Get() const { return window_; }
+    // For a window someone else has destroyed already.
+    void Release() { window_ = None; }
 
 private:
     Display* display_;

@@ -54,43 +54,21 @@ void PaintButton(const DRAWITEMSTRUCT& item, TButtonRecord& record)
     const bool focused = (item.itemState & ODS_FOCUS) != 0;
     const bool disabled = (item.itemState & ODS_DISABLED) != 0;
     TForm* form = record.Form->Form;
-    const bool isDefault = focused || (form && form->DefaultButton() == &button);
-    c.FillRect(Bounds(0, 0, w, h), clBtnFace);
-    TRect r = Bounds(0, 0, w, h);
-    auto frame = [&c](TRect& box, TColor32 topLeft, TColor32 bottomRight) {
-        c.FillRect(Rect(box.Left, box.Top, box.Right, box.Top + 1), topLeft);
-        c.FillRect(Rect(box.Left, box.Top, box.Left + 1, box.Bottom), topLeft);
-        c.FillRect(Rect(box.Left, box.Bottom - 1, box.Right, box.Bottom), bottomRight);
-        c.FillRect(Rect(box.Right - 1, box.Top, box.Right, box.Bottom), bottomRight);
-        box = Rect(box.Left + 1, box.Top + 1, box.Right - 1, box.Bottom - 1);
-    };
-    if (isDefault) {
-        frame(r, cl3DDkShadow, cl3DDkShadow);
-    }
-    if (pressed) {
-        frame(r, clBtnShadow, clBtnShadow);
-    } else {
-        frame(r, clBtnHighlight, cl3DDkShadow);
-        frame(r, clBtnFace, clBtnShadow);
-    }
+    TButtonLook look;
+    look.Pressed = pressed;
+    look.Focused = focused;
+    look.Default = form && form->DefaultButton() == &button;
+    look.Disabled = disabled;
     const std::wstring text = WideFromUtf8(button.Caption());
     HDC dc = DcOf(face);
     ScopedSelectObject font(dc, IsAscii(text) ? record.Form->Font.Get() : record.Form->CjkFont.Get());
     SIZE extent{0, 0};
     ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-    TBitmap* glyph = disabled ? button.DisabledGlyph() : button.Glyph();
-    const int32_t glyphWidth = glyph->Width();
-    const int32_t spacing = glyphWidth > 0 && !text.empty() ? 4 : 0;
-    const int32_t shift = pressed ? 1 : 0;
-    const int32_t total = glyphWidth + spacing + extent.cx;
-    int32_t x = (w - total) / 2 + shift;
-    if (glyphWidth > 0) {
-        c.Draw(x, (h - glyph->Height()) / 2 + shift, glyph);
-        x += glyphWidth + spacing;
-    }
+    const TPoint at = PaintButtonFace(c, disabled ? button.DisabledGlyph() : button.Glyph(), w, h, look, extent.cx,
+                                      extent.cy);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, disabled ? RGB(128, 128, 128) : RGB(0, 0, 0));
-    ::TextOutW(dc, x, (h - extent.cy) / 2 + shift, text.c_str(), static_cast<int>(text.size()));
+    ::TextOutW(dc, at.X, at.Y, text.c_str(), static_cast<int>(text.size()));
     if (focused) {
         RECT focus{4, 4, w - 4, h - 4};
         ::DrawFocusRect(dc, &focus);

@@ -1,0 +1,44 @@
+#include <cstdio>
+#include <exception>
+
+#include "app/Form1.h"
+#include "desktop/x11/X11Desktop.h"
+#include "resources/EmbeddedFiles.h"
+#include "toolkit/IcoDecoder.h"
+#include "toolkit/x11/X11Backend.h"
+
+namespace {
+
+// The forms and their timers go while the platform they were made on is still there, however
+// the program ends.
+struct TComponentsFirst {
+    ~TComponentsFirst() { Application->DestroyComponents(); }
+};
+
+}  // namespace
+
+int main()
+{
+    try {
+        TX11Desktop desktop;
+        SetDesktop(&desktop);
+        TX11WindowBackend windows;
+        SetWindowBackend(&windows);
+        const TEmbeddedFile icon = WalkerIco();
+        windows.SetIcon(DecodeIco(icon.Data, icon.Size));
+        TComponentsFirst componentsFirst;
+        Application->Initialize();
+        Application->CreateForm(Form1);
+        // Said once, over the window, before the walker can be started and not be seen.
+        const std::string hidden = desktop.WhyDrawingIsHidden();
+        if (!hidden.empty()) {
+            Form1->Show();
+            windows.ShowMessageBox(Application->Title(), hidden);
+        }
+        Application->Run();
+        return 0;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s: %s\n", Application->Title().c_str(), failure.what());
+        return 1;
+    }
+}

@@ -1,0 +1,387 @@
+#!/usr/bin/env python3
+"""End to end on X11: the built walker on the private X server, over a patterned window of our own,
+driven by xdotool and looked at through screenshots.
+
+  walker_x11.py --walker PATH --client PATH --frames PATH [--shots DIR]
+
+--client is x11_test_client (the patterned window, a stand-in compositing manager, a polite close),
+--frames is frames_ppm (the walk frames exactly as the program holds them). The X server is the one
+named in WALKER_TEST_DISPLAY, never the user's own.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import screen  # noqa: E402
+
+SPRITE_W, SPRITE_H = 54, 65
+START = (485, 351)              # the walker's place on a 1024 x 768 screen
+FORM = (197, 117, 146, 79)      # the control window's client area
+BUTTON = (197 + 66 + 75 // 2, 117 + 6 + 67 // 2)
+PATTERN = (100, 230, 824, 500)  # left, top, width, height: under the walker's way down and left
+BELOW = (700, 700)              # the pointer, below the walker all the way
+
+failures = []
+passes = []
+
+
+def check(ok, what):
+    print(("ok:   " if ok else "FAIL: ") + what, flush=True)
+    (passes if ok else failures).append(what)
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        start = pos
+        while not data[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(data[start:pos])
+    return int(fields[1]), int(fields[2]), data[pos + 1:]
+
+
+def walk_frames(frames_tool, workdir):
+    """The four frames as rows of colours; the bottom-left colour of each is its transparent one."""
+    path = os.path.join(workdir, "frames.ppm")
+    subprocess.run([frames_tool, path], check=True)
+    width, height, rgb = read_ppm(path)
+    frames = []
+    for i in range(width // SPRITE_W):
+        rows = []
+        for y in range(height):
+            row = []
+            for x in range(i * SPRITE_W, (i + 1) * SPRITE_W):
+                j = (y * width + x) * 3
+                row.append((rgb[j] << 16) | (rgb[j + 1] << 8) | rgb[j + 2])
+            rows.append(row)
+        frames.append(rows)
+    return frames
+
+
+def expected_screen(x, y, sprite_at, frame):
+    """What the pattern window shows at (x, y) with the walker's picture at sprite_at, or without."""
+    background = screen.unique_pattern(x - PATTERN[0], y - PATTERN[1])
+    if sprite_at is None:
+        return background
+    fx, fy = x - sprite_at[0], y - sprite_at[1]
+    if 0 <= fx < SPRITE_W and 0 <= fy < SPRITE_H:
+        colour = frame[fy][fx]
+        return background if colour == frame[SPRITE_H - 1][0] else colour
+    return background
+
+
+def wrong_pixels(shot, sprite_at=None, frame=None, limit=5):
+    """Pixels of the pattern window that differ from the pattern, with the walker's picture at sprite_at."""
+    left, top, width, height = PATTERN
+    wrong = 0
+    for y in range(top, top + height):
+        for x in range(left, left + width):
+            seen = screen.pixel(shot, x, y)
+            want = expected_screen(x, y, sprite_at, frame)
+            if seen != want:
+                wrong += 1
+                if wrong <= limit:
+                    print(f"      pixel ({x}, {y}) is {seen:06x}, expected {want:06x}")
+    return wrong
+
+
+def wakeups(pid):
+    """How often the process has been put on a CPU: its voluntary and involuntary context switches."""
+    counts = {}
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            name, _, value = line.partition(":")
+            counts[name] = value.strip()
+    return int(counts["voluntary_ctxt_switches"]) + int(counts["nonvoluntary_ctxt_switches"])
+
+
+def read_text(path):
+    with open(path) as f:
+        return f.read().strip()
+
+
+def position(title):
+    m = re.fullmatch(r"\(X:(-?\d+),Y:(-?\d+)\)", title)
+    return (int(m.group(1)), int(m.group(2))) if m else None
+
+
+def wait_for(predicate, timeout, step=0.05):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+def window_exists(window):
+    return subprocess.run(["xdotool", "getwindowname", window], capture_output=True).returncode == 0
+
+
+def walker_environment(display):
+    env = dict(os.environ, DISPLAY=display)
+    # The session is what the test says it is, not what the machine running the test says.
+    env.pop("WAYLAND_DISPLAY", None)
+    env.pop("XDG_SESSION_TYPE", None)
+    return env
+
+
+def start_pattern(client, display, bounds, compositor=False):
+    args = [client, "pattern", *map(str, bounds)] + (["--compositor"] if compositor else [])
+    process = subprocess.Popen(args, stdout=subprocess.PIPE, env=dict(os.environ, DISPLAY=display), text=True)
+    if process.stdout.readline().strip() != "ready":
+        raise AssertionError("the pattern window did not appear")
+    return process
+
+
+def stop(process):
+    if process.poll() is None:
+        process.terminate()
+        process.wait(timeout=10)
+
+
+def walk_stop_and_close(args, display, frames, shots):
+    """Start, walk, stop, look; start and stop again by clicks; close politely and look again."""
+    pattern = start_pattern(args.client, display, PATTERN)
+    walker = None
+    try:
+        screen.xdotool("mousemove", *map(str, BELOW))
+        walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE, text=True)
+        form = screen.find_window("Form1")
+        check(screen.window_name(form) == "Form1", "the title reads Form1 before the first start")
+        time.sleep(0.3)
+        shot = screen.capture()
+        check(wrong_pixels(shot) == 0, "before the start the pattern window shows its pattern only")
+        check(screen.pixel(shot, FORM[0] + 1, FORM[1] + 1) == 0xF0F0F0, "the control window is at (197, 117)")
+        if shots:
+            subprocess.run(["import", "-window", "root", "-crop", "160x95+190+110", "+repage",
+                            os.path.join(shots, "x11-control-window.png")], check=True)
+
+        # Started from the keyboard, so the pointer stays below: every step goes 4 left and 2 down.
+        screen.xdotool("key", "--window", form, "Return")
+        time.sleep(1.5)
+        screen.xdotool("key", "--window", form, "Escape")
+        time.sleep(0.4)
+        title = screen.window_name(form)
+        xprop = subprocess.run(["xprop", "-id", form, "_NET_WM_NAME"], capture_output=True, text=True).stdout
+        check(f'"{title}"' in xprop, f"xprop reads the same title as xdotool: {xprop.strip()}")
+        at = position(title)
+        check(at is not None, f"after ticks the title shows the position: {title!r}")
+        ticks = (START[0] - at[0]) // 4
+        check(ticks >= 5 and START[0] - at[0] == 4 * ticks, f"{ticks} ticks in 1.5 s, 4 pixels each")
+        check(at[1] == START[1] + 2 * ticks, f"the walker went 2 down on each tick, toward the pointer: {at}")
+        # The title names the next place; the picture stands one step back, showing frame ticks mod 4.
+        drawn = (at[0] + 4, at[1] - 2)
+        shot = screen.capture()
+        check(wrong_pixels(shot, drawn, frames[ticks % 4]) == 0,
+              f"stopped, the picture of frame {ticks % 4} stands at {drawn} and nothing else has changed")
+        if shots:
+            screen.save_png(os.path.join(shots, "x11-walker-stopped.png"))
+        time.sleep(0.5)
+        check(screen.window_name(form) == title, "stopped, the title stays")
+
+        before = wakeups(walker.pid)
+        time.sleep(3.0)
+        stopped = wakeups(walker.pid) - before
+        print(f"      wake-ups while stopped: {stopped} in 3.0 s")
+        check(stopped == 0, "stopped, the program does not wake up at all")
+
+        # Start and stop by clicks; the pointer goes back below between them.
+        screen.xdotool("mousemove", *map(str, BUTTON), "click", "1")
+        screen.xdotool("mousemove", *map(str, BELOW))
+        time.sleep(0.5)
+        before = wakeups(walker.pid)
+        time.sleep(2.0)
+        running = (wakeups(walker.pid) - before) / 2.0
+        print(f"      wake-ups while running: {running:.1f} per second (10 ticks a second)")
+        check(5 <= running <= 100, "running, the program wakes up about as often as it ticks, no busy loop")
+        moved = position(screen.window_name(form))
+        check(moved is not None and moved[0] < at[0] - 40, f"started by a click, it walked on from {at} to {moved}")
+        screen.xdotool("mousemove", *map(str, BUTTON), "click", "1")
+        time.sleep(0.4)
+        title = screen.window_name(form)
+        time.sleep(0.4)
+        check(screen.window_name(form) == title, "stopped by a click, the title stays")
+        shot = screen.capture()
+        left = wrong_pixels(shot, limit=0)
+        check(300 < left <= SPRITE_W * SPRITE_H, f"stopped by a click, the picture stays ({left} pixels differ)")
+
+        subprocess.run([args.client, "close", form], check=True, env=dict(os.environ, DISPLAY=display))
+        try:
+            code = walker.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            code = None
+        check(code == 0, f"asked to close, the program ends with exit code 0 (got {code})")
+        time.sleep(0.3)
+        shot = screen.capture()
+        check(wrong_pixels(shot) == 0, "closing wiped the picture: the pattern window is whole again")
+        check(not window_exists(form), "the control window is gone")
+        if shots:
+            screen.save_png(os.path.join(shots, "x11-after-close.png"))
+    finally:
+        if walker:
+            stop(walker)
+        stop(pattern)
+
+
+def compositor_warning(args, display, shots):
+    """A compositing manager owns the screen: the program says once that the walker will not be seen."""
+    owner = start_pattern(args.client, display, (700, 20, 200, 60), compositor=True)
+    walker = None
+    try:
+        walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE, text=True)
+        box = screen.find_window("walker")
+        form = screen.find_window("Form1")
+        time.sleep(0.3)
+        if shots:
+            screen.save_png(os.path.join(shots, "x11-compositor-warning.png"))
+        check(form is not None, "the control window is there behind the message")
+        # The box goes on the key's press, so xdotool's release may find no window: its status says nothing.
+        subprocess.run(["xdotool", "key", "--window", box, "Return"], capture_output=True)
+        check(wait_for(lambda: not window_exists(box), 5), "Enter closes the message")
+        check(walker.poll() is None, "the program runs on after the message")
+        # Destroyed by someone else, the control window closes the program as a close would.
+        screen.xdotool("windowclose", form)
+        try:
+            code = walker.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            code = None
+        check(code == 0, f"with its window destroyed the program ends with exit code 0 (got {code})")
+    finally:
+        if walker:
+            stop(walker)
+        stop(owner)
+
+
+def atoms(window, name):
+    out = subprocess.run(["xprop", "-id", window, name], capture_output=True, text=True).stdout
+    return set(a.strip() for a in out.partition("=")[2].split(",") if a.strip())
+
+
+def managed_windows():
+    """The windows in the window manager's client list."""
+    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True, text=True).stdout
+    return re.findall(r"0x[0-9a-f]+", out.partition("#")[2])
+
+
+def under_a_window_manager(args, display, shots):
+    """Under a real window manager the window keeps its place and size and offers no maximize or resize."""
+    with tempfile.TemporaryDirectory() as home:
+        # The window manager's settings and caches stay out of the user's home.
+        env = dict(os.environ, DISPLAY=display, HOME=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home)
+        manager = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        walker = None
+        try:
+            # A manager still starting up drops the windows mapped meanwhile: it is ready once it has
+            # taken a probe window into its client list.
+            probe = subprocess.Popen(["xmessage", "-title", "walker test probe", "probe"], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            managed = wait_for(lambda: managed_windows(), 20)
+            stop(probe)
+            wait_for(lambda: not managed_windows(), 10)
+            check(managed, "openbox manages the screen")
+            walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE,
+                                      text=True)
+            form = screen.find_window("Form1")
+            # A manager with caches still to fill can take some seconds to put up its frame.
+            allowed = wait_for(lambda: atoms(form, "_NET_WM_ALLOWED_ACTIONS"), 20)
+            offered = {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"}
+            check(allowed and not (allowed & offered), f"no maximize or resize is offered: {sorted(allowed)}")
+            check({"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE"} <= allowed,
+                  "moving, minimizing and closing are")
+            def frame_extents():
+                out = subprocess.run(["xprop", "-id", form, "_NET_FRAME_EXTENTS"], capture_output=True,
+                                     text=True).stdout.partition("=")[2]
+                values = [int(v) for v in out.split(",") if v.strip()]
+                # The manager may set zeros first, then the frame it has made.
+                return values if len(values) == 4 and any(values) else None
+            left, _, top, _ = wait_for(frame_extents, 20) or (0, 0, 0, 0)
+            time.sleep(0.2)
+            # xwininfo, since xdotool's geometry counts the frame in once more.
+            info = subprocess.run(["xwininfo", "-id", form], capture_output=True, text=True).stdout
+            place = re.search(r"Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+)", info)
+            size = re.search(r"Width: (\d+)\s+Height: (\d+)", info)
+            frame = (int(place.group(1)) - left, int(place.group(2)) - top) if place else None
+            check(frame == (197, 117), f"the frame's corner is at (197, 117), as on Windows: {frame}")
+            check(size and (int(size.group(1)), int(size.group(2))) == (146, 79), "the client area is 146 x 79")
+            if shots:
+                time.sleep(0.3)
+                subprocess.run(["import", "-window", "root", "-crop", "170x120+180+100", "+repage",
+                                os.path.join(shots, "x11-under-openbox.png")], check=True)
+            subprocess.run([args.client, "close", form], check=True, env=dict(os.environ, DISPLAY=display))
+            check(walker.wait(timeout=10) == 0, "closed through the window manager's protocol, it ends")
+        finally:
+            if walker:
+                stop(walker)
+            stop(manager)
+
+
+def lost_display(args):
+    """The X server goes away under the program: a clear message on stderr and exit code 1."""
+    session = tempfile.mkdtemp()
+    with open(os.path.join(session, "display"), "w+") as number, open(os.path.join(session, "log"), "w") as log:
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(number.fileno()), "-screen", "0", "640x480x24",
+                                   "-nolisten", "tcp", "-noreset"], pass_fds=[number.fileno()], stdout=log,
+                                  stderr=log)
+        walker = None
+        try:
+            display = ":" + wait_for(lambda: read_text(number.name), 10)
+            walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE,
+                                      text=True)
+            found = wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "^Form1$"],
+                                                    env=dict(os.environ, DISPLAY=display),
+                                                    capture_output=True).returncode == 0, 20)
+            check(found, f"the program came up on a second server {display}")
+            server.terminate()
+            server.wait(timeout=10)
+            try:
+                _, err = walker.communicate(timeout=10)
+                code = walker.returncode
+            except subprocess.TimeoutExpired:
+                err, code = "", None
+            check(code == 1, f"the display lost, the program ends with exit code 1 (got {code})")
+            check("connection to the X display" in err, f"and says why on stderr: {err.strip()!r}")
+        finally:
+            if walker:
+                stop(walker)
+            stop(server)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--walker", required=True)
+    parser.add_argument("--client", required=True)
+    parser.add_argument("--frames", required=True)
+    parser.add_argument("--shots")
+    args = parser.parse_args()
+    display = os.environ.get("WALKER_TEST_DISPLAY")
+    if not display:
+        print("WALKER_TEST_DISPLAY is not set: run this through tools/x11-session.sh", file=sys.stderr)
+        return 2
+    # Every tool this script runs works on the private server.
+    os.environ["DISPLAY"] = display
+    if args.shots:
+        os.makedirs(args.shots, exist_ok=True)
+    with tempfile.TemporaryDirectory() as workdir:
+        frames = walk_frames(args.frames, workdir)
+    walk_stop_and_close(args, display, frames, args.shots)
+    compositor_warning(args, display, args.shots)
+    under_a_window_manager(args, display, args.shots)
+    lost_display(args)
+    print(f"{len(passes)} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

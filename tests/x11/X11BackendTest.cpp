@@ -1,0 +1,702 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Form1.h"
+#include "resources/EmbeddedFiles.h"
+#include "tests/x11/X11Harness.h"
+#include "toolkit/Exception.h"
+#include "toolkit/IcoDecoder.h"
+#include "toolkit/x11/X11Backend.h"
+// Xlib's macros (None, Bool, Status ...) come last, after every other header has been read.
+#include "desktop/x11/X11Guards.h"
+#include "desktop/x11/X11Image.h"
+#include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// What another client of the server sees and does: it reads properties and pixels, and moves
+// the pointer and presses keys through XTest as a user would.
+class TOtherClient {
+public:
+    TOtherClient() : x_(TX11Harness::TestDisplay().c_str()) {}
+    Display* Get() const { return x_.Get(); }
+    Window Root() const { return DefaultRootWindow(x_.Get()); }
+
+    std::vector<unsigned long> Cardinals(Window w, const char* name, const char* type = nullptr)
+    {
+        const Atom property = XInternAtom(Get(), name, False);
+        Atom actualType = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> out;
+        if (XGetWindowProperty(Get(), w, property, 0, 1 << 20, False, AnyPropertyType, &actualType, &format, &count,
+                               &after, &data) == Success &&
+            data) {
+            if (format == 32 && (!type || actualType == XInternAtom(Get(), type, False))) {
+                // Xlib hands 32-bit items over as longs, sign-extended on a 64-bit machine.
+                const auto* longs = reinterpret_cast<const unsigned long*>(data);
+                for (unsigned long i = 0; i < count; ++i) {
+                    out.push_back(longs[i] & 0xFFFFFFFFul);
+                }
+            }
+            XFree(data);
+        }
+        return out;
+    }
+
+    std::string Text(Window w, const char* name, const char* type)
+    {
+        Atom actualType = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::string out = "<none>";
+        if (XGetWindowProperty(Get(), w, XInternAtom(Get(), name, False), 0, 4096, False,
+                               XInternAtom(Get(), type, False), &actualType, &format, &count, &after, &data) == Success &&
+            data) {
+            out.assign(reinterpret_cast<const char*>(data), count);
+            XFree(data);
+        }
+        return out;
+    }
+
+    std::string Title(Window w) { return Text(w, "_NET_WM_NAME", "UTF8_STRING"); }
+
+    bool Exists(Window w)
+    {
+        Window root = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(Get(), Root(), &root, &parent, &children, &count);
+        bool found = false;
+        for (unsigned i = 0; i < count; ++i) {
+            found = found || children[i] == w;
+        }
+        XFree(children);
+        return found;
+    }
+
+    TRect Geometry(Window w)
+    {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(Get(), w, &attributes);
+        int left = 0;
+        int top = 0;
+        Window child = None;
+        XTranslateCoordinates(Get(), w, Root(), 0, 0, &left, &top, &child);
+        x_.Check("Reading a window's place");
+        return Bounds(left, top, attributes.width, attributes.height);
+    }
+
+    TPixelBuffer Pixels(Window w, const TRect& r)
+    {
+        ScopedXImage image(XGetImage(Get(), w, r.Left, r.Top, static_cast<unsigned>(r.Width()),
+                                     static_cast<unsigned>(r.Height()), AllPlanes, ZPixmap));
+        x_.ThrowReceived("Reading a window");
+        TPixelBuffer out(r.Width(), r.Height());
+        const int screen = DefaultScreen(Get());
+        PixelsFromImage(*image.Get(), TX11PixelFormat(*DefaultVisual(Get(), screen), DefaultDepth(Get(), screen)),
+                        out.View(), Point(0, 0));
+        return out;
+    }
+
+    void MoveTo(TPoint p)
+    {
+        XTestFakeMotionEvent(Get(), DefaultScreen(Get()), p.X, p.Y, CurrentTime);
+        x_.Check("Moving the pointer");
+    }
+    void Mouse(bool down)
+    {
+        XTestFakeButtonEvent(Get(), 1, down ? True : False, CurrentTime);
+        x_.Check("Pressing the mouse button");
+    }
+    // Focus goes to w, as a window manager gives it, then the key goes down and up.
+    void Key(Window w, KeySym key)
+    {
+        XSetInputFocus(Get(), w, RevertToPointerRoot, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(Get(), key);
+        XTestFakeKeyEvent(Get(), code, True, CurrentTime);
+        XTestFakeKeyEvent(Get(), code, False, CurrentTime);
+        x_.Check("Pressing a key");
+    }
+    // What a window manager sends when the user closes the window.
+    void AskToClose(Window w)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = XInternAtom(Get(), "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(Get(), "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(Get(), w, False, NoEventMask, &event);
+        x_.Check("Asking a window to close");
+    }
+    void Destroy(Window w)
+    {
+        XDestroyWindow(Get(), w);
+        x_.Check("Destroying a window");
+    }
+
+private:
+    ScopedXDisplay x_;
+};
+
+std::vector<TIconImage> ProgramIcon()
+{
+    const TEmbeddedFile ico = WalkerIco();
+    return DecodeIco(ico.Data, ico.Size);
+}
+
+// The control window on the X server, with the program's icon, as the program makes it.
+class X11Form1 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetDesktop(&desktop_);
+        SetWindowBackend(&windows_);
+        windows_.MessageBoxHook = [this](const std::string&, const std::string& text) { messages_.push_back(text); };
+        windows_.SetIcon(ProgramIcon());
+        Application->CreateForm(Form1);
+        Application->MainForm()->Show();
+        windows_.RunFor(100);
+        window_ = windows_.FormWindow(*Form1);
+        ASSERT_NE(window_, 0u);
+    }
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+        // The screen is shared with the tests that follow: no picture of the walker stays on it.
+        desktop_.RedrawWindow(nullptr);
+        desktop_.Sync();
+        SetWindowBackend(nullptr);
+        SetDesktop(nullptr);
+    }
+
+    TPoint ButtonCentre() const
+    {
+        const TRect b = Form1->BitBtn1->BoundsRect();
+        return Point(197 + b.Left + b.Width() / 2, 117 + b.Top + b.Height() / 2);
+    }
+    void Click()
+    {
+        other_.MoveTo(ButtonCentre());
+        other_.Mouse(true);
+        other_.Mouse(false);
+        windows_.RunFor(50);
+    }
+    TPixelBuffer ButtonPixels() { return other_.Pixels(window_, Form1->BitBtn1->BoundsRect()); }
+
+    TX11Desktop desktop_{TX11Harness::TestDisplay().c_str()};
+    TX11WindowBackend windows_{TX11Harness::TestDisplay().c_str()};
+    TOtherClient other_;
+    std::vector<std::string> messages_;
+    Window window_ = None;
+};
+
+TEST_F(X11Form1, WindowHasTheLayoutsPlaceSizeTitleAndFixedSizeHints)
+{
+    EXPECT_EQ(other_.Geometry(window_), Bounds(197, 117, 146, 79));
+    EXPECT_EQ(other_.Title(window_), "Form1");
+    EXPECT_EQ(other_.Text(window_, "WM_NAME", "STRING"), "Form1");
+    EXPECT_EQ(other_.Text(window_, "WM_CLASS", "STRING"), std::string("walker\0Walker\0", 14));
+
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(other_.Get(), window_, &hints, &supplied));
+    EXPECT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize)) << "flags " << hints.flags;
+    EXPECT_EQ(hints.min_width, 146);
+    EXPECT_EQ(hints.max_width, 146);
+    EXPECT_EQ(hints.min_height, 79);
+    EXPECT_EQ(hints.max_height, 79);
+    EXPECT_TRUE(hints.flags & USPosition);
+    EXPECT_EQ(hints.x, 197);
+    EXPECT_EQ(hints.y, 117);
+
+    // Motif hints: the functions word offers moving, minimizing and closing, but no resize or maximize.
+    const std::vector<unsigned long> motif = other_.Cardinals(window_, "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS");
+    ASSERT_EQ(motif.size(), 5u);
+    EXPECT_EQ(motif[1] & (2 | 16), 0u) << "resize or maximize offered: " << motif[1];
+    EXPECT_EQ(motif[1] & (4 | 8 | 32), 4u | 8u | 32u) << "functions " << motif[1];
+
+    const std::vector<unsigned long> protocols = other_.Cardinals(window_, "WM_PROTOCOLS", "ATOM");
+    EXPECT_EQ(protocols, std::vector<unsigned long>{XInternAtom(other_.Get(), "WM_DELETE_WINDOW", False)});
+
+    // The program's 32 x 32 icon: transparent in its corner, opaque in its body.
+    const std::vector<unsigned long> icon = other_.Cardinals(window_, "_NET_WM_ICON", "CARDINAL");
+    ASSERT_EQ(icon.size(), 2u + 32 * 32);
+    EXPECT_EQ(icon[0], 32u);
+    EXPECT_EQ(icon[1], 32u);
+    EXPECT_EQ(icon[2] >> 24, 0u) << "top-left pixel " << std::hex << icon[2];
+    EXPECT_EQ(icon[2 + 16 * 32 + 16] >> 24, 0xFFu) << "centre pixel " << std::hex << icon[2 + 16 * 32 + 16];
+}
+
+TEST_F(X11Form1, PaintsTheFormsContentAndAClassicButtonWithItsCaptionInChinese)
+{
+    // Everything but the button is the form's own painting, pixel for pixel.
+    TBitmap expected;
+    expected.SetSize(146, 79);
+    Form1->PaintContent(*expected.Canvas());
+    const TPixelBuffer shown = other_.Pixels(window_, Bounds(0, 0, 146, 79));
+    const TRect button = Form1->BitBtn1->BoundsRect();
+    int wrong = 0;
+    for (int32_t y = 0; y < 79; ++y) {
+        for (int32_t x = 0; x < 146; ++x) {
+            if (!button.Contains(Point(x, y)) && shown.At(x, y) != expected.Pixels().At(x, y) && ++wrong <= 5) {
+                ADD_FAILURE() << "pixel " << Point(x, y) << " is " << std::hex << shown.At(x, y) << ", painted "
+                              << expected.Pixels().At(x, y);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+
+    // The default button: a dark frame, then the raised edge; the green tick left of the caption.
+    const TPixelBuffer start = ButtonPixels();
+    EXPECT_EQ(start.At(0, 0), cl3DDkShadow);
+    EXPECT_EQ(start.At(1, 1), clBtnHighlight);
+    EXPECT_EQ(start.At(73, 65), cl3DDkShadow);
+    int green = 0;
+    int ink = 0;
+    for (int32_t y = 3; y < 64; ++y) {
+        for (int32_t x = 3; x < 72; ++x) {
+            const TColor32 c = start.At(x, y);
+            green += GreenOf(c) > 0x60 && RedOf(c) < 0x30;
+            ink += x >= 37 && RedOf(c) < 0x80 && GreenOf(c) < 0x80 && BlueOf(c) < 0x80;
+        }
+    }
+    EXPECT_GT(green, 20) << "no tick glyph";
+    EXPECT_GT(ink, 30) << "no caption right of the glyph";
+
+    // Missing glyphs would draw the same boxes for both captions; real ones differ.
+    Click();
+    ASSERT_EQ(Form1->BitBtn1->Caption(), "停止");
+    const TPixelBuffer stop = ButtonPixels();
+    int differ = 0;
+    for (int32_t y = 20; y < 47; ++y) {
+        for (int32_t x = 40; x < 72; ++x) {
+            differ += start.At(x, y) != stop.At(x, y);
+        }
+    }
+    EXPECT_GT(differ, 30) << "the two captions look alike";
+    Click();
+}
+
+struct TMouseCase {
+    const char* Name;
+    TPoint PressAt;    // relative to the button's centre
+    TPoint ReleaseAt;
+    bool Clicks;
+};
+
+TEST_F(X11Form1, AClickIsAPressAndAReleaseInsideAndShowsThePressedLookMeanwhile)
+{
+    const TMouseCase cases[] = {
+        {"press and release inside", {0, 0}, {10, 20}, true},
+        {"dragged off before the release", {0, 0}, {0, 60}, false},
+        {"pressed on the panel, released on the button", {-60, 0}, {0, 0}, false},
+    };
+    for (const TMouseCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const bool running = Form1->Timer1->Enabled();
+        other_.MoveTo(Point(ButtonCentre().X + c.PressAt.X, ButtonCentre().Y + c.PressAt.Y));
+        other_.Mouse(true);
+        windows_.RunFor(30);
+        const bool onButton = c.PressAt == Point(0, 0);
+        // Held down, the face loses its raised edge: the frame inside the dark one is the shadow.
+        EXPECT_EQ(ButtonPixels().At(1, 1), onButton ? clBtnShadow : clBtnHighlight);
+        other_.MoveTo(Point(ButtonCentre().X + c.ReleaseAt.X, ButtonCentre().Y + c.ReleaseAt.Y));
+        windows_.RunFor(30);
+        const bool stillInside = onButton && Form1->BitBtn1->BoundsRect().Contains(
+                                                 Point(ButtonCentre().X + c.ReleaseAt.X - 197,
+                                                       ButtonCentre().Y + c.ReleaseAt.Y - 117));
+        EXPECT_EQ(ButtonPixels().At(1, 1), stillInside ? clBtnShadow : clBtnHighlight);
+        other_.Mouse(false);
+        windows_.RunFor(30);
+        EXPECT_EQ(Form1->Timer1->Enabled(), c.Clicks ? !running : running);
+        EXPECT_EQ(ButtonPixels().At(1, 1), clBtnHighlight);
+    }
+}
+
+struct TKeyCase {
+    const char* Name;
+    KeySym Key;
+    bool Running;  // afterwards
+};
+
+TEST_F(X11Form1, EnterEscAndSpaceFollowTheKindAndTheFocus)
+{
+    // Until it is clicked the button has no focus: Enter reaches the default button, Esc the cancel
+    // button, Space nothing.
+    const TKeyCase unfocused[] = {
+        {"Enter starts", XK_Return, true},
+        {"Enter while running does nothing", XK_Return, true},
+        {"Space without focus does nothing", XK_space, true},
+        {"Esc stops", XK_Escape, false},
+        {"Esc while stopped does nothing", XK_Escape, false},
+        {"keypad Enter starts", XK_KP_Enter, true},
+        {"Esc stops again", XK_Escape, false},
+    };
+    for (const TKeyCase& c : unfocused) {
+        SCOPED_TRACE(c.Name);
+        other_.Key(window_, c.Key);
+        windows_.RunFor(30);
+        EXPECT_EQ(Form1->Timer1->Enabled(), c.Running);
+        EXPECT_EQ(Form1->BitBtn1->Caption(), c.Running ? "停止" : "开始");
+    }
+    // A click gives the button the focus, shown by the dotted rectangle; then Enter and Space
+    // press it whatever its kind.
+    Click();
+    ASSERT_TRUE(Form1->Timer1->Enabled());
+    EXPECT_EQ(ButtonPixels().At(4, 4), clBtnFace ^ 0x00FFFFFF) << "no focus rectangle";
+    const TKeyCase focused[] = {
+        {"Enter presses the focused cancel button", XK_Return, false},
+        {"Enter presses the focused default button", XK_Return, true},
+        {"Space presses the focused button", XK_space, false},
+    };
+    for (const TKeyCase& c : focused) {
+        SCOPED_TRACE(c.Name);
+        other_.Key(window_, c.Key);
+        windows_.RunFor(30);
+        EXPECT_EQ(Form1->Timer1->Enabled(), c.Running);
+    }
+    // Losing the keyboard focus takes the button's with it.
+    XSetInputFocus(other_.Get(), PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(other_.Get(), False);
+    windows_.RunFor(30);
+    EXPECT_EQ(ButtonPixels().At(4, 4), clBtnFace);
+}
+
+TEST_F(X11Form1, TicksMoveTheWalkerAndTheTitleSaysWhereUntilStopped)
+{
+    // Started from the keyboard, so the pointer stays below the walker.
+    other_.MoveTo(Point(900, 700));
+    other_.Key(window_, XK_Return);
+    windows_.RunFor(10);
+    ASSERT_TRUE(Form1->Timer1->Enabled());
+    EXPECT_EQ(other_.Title(window_), "Form1") << "no title change before the first tick";
+    windows_.RunFor(360);
+    const int ticks = (485 - Form1->SpritePos.X) / 4;
+    EXPECT_GE(ticks, 2);
+    EXPECT_LE(ticks, 4);
+    EXPECT_EQ(Form1->SpritePos.Y, 351 + 2 * ticks) << "toward the pointer below";
+    EXPECT_EQ(other_.Title(window_), Form1->PositionText());
+    EXPECT_EQ(other_.Text(window_, "WM_NAME", "STRING"), Form1->PositionText());
+    other_.Key(window_, XK_Escape);
+    windows_.RunFor(10);
+    const std::string stopped = other_.Title(window_);
+    windows_.RunFor(250);
+    EXPECT_EQ(other_.Title(window_), stopped) << "a tick after the stop";
+}
+
+TEST_F(X11Form1, ClosingThroughTheWindowManagerRunsFormCloseAndEndsTheLoop)
+{
+    Click();
+    windows_.RunFor(250);
+    const std::string title = other_.Title(window_);
+    other_.AskToClose(window_);
+    windows_.RunMessageLoop();  // returns once the main window has gone
+    EXPECT_TRUE(Form1->Closed());
+    EXPECT_FALSE(Form1->WorkBitmap) << "FormClose did not run";
+    EXPECT_FALSE(other_.Exists(window_));
+    const std::string caption = Form1->Caption();
+    windows_.RunFor(250);
+    EXPECT_EQ(Form1->Caption(), caption) << "a tick after the close";
+}
+
+TEST_F(X11Form1, AnXErrorInAHandlerIsShownAndAVanishedWindowClosesTheForm)
+{
+    // The tick finds its window destroyed by someone else, so setting the title fails on the server.
+    TTimer saboteur(nullptr);
+    saboteur.SetEnabled(false);
+    saboteur.SetInterval(20);
+    saboteur.OnTimer = [&](TObject*) {
+        saboteur.SetEnabled(false);
+        other_.Destroy(window_);
+        Form1->SetCaption("gone");
+    };
+    saboteur.SetEnabled(true);
+    windows_.RunMessageLoop();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("Setting the window title"), std::string::npos) << messages_[0];
+    EXPECT_NE(messages_[0].find("BadWindow"), std::string::npos) << messages_[0];
+    EXPECT_TRUE(Form1->Closed()) << "the form outlived its window";
+    EXPECT_FALSE(Form1->WorkBitmap);
+}
+
+TEST_F(X11Form1, NoTimerLeftShowsTheMessageAndTheProgramGoesOn)
+{
+    windows_.FailTimers = true;
+    Click();
+    EXPECT_EQ(messages_, std::vector<std::string>{"Not enough timers available."});
+    EXPECT_EQ(Form1->BitBtn1->Caption(), "开始");
+    windows_.FailTimers = false;
+    Click();
+    EXPECT_EQ(Form1->BitBtn1->Caption(), "停止");
+    Click();
+}
+
+// Timers without any window: ticks come from the event loop alone.
+class X11Timers : public ::testing::Test {
+protected:
+    void SetUp() override { SetWindowBackend(&windows_); }
+    void TearDown() override { SetWindowBackend(nullptr); }
+    TX11WindowBackend windows_{TX11Harness::TestDisplay().c_str()};
+};
+
+TEST_F(X11Timers, ALateTickDoesNotPileUp)
+{
+    std::vector<TClock::time_point> ticks;
+    TTimer timer(nullptr);
+    timer.SetEnabled(false);
+    timer.SetInterval(50);
+    timer.OnTimer = [&](TObject*) {
+        ticks.push_back(TClock::now());
+        // The second tick takes the time of five intervals.
+        if (ticks.size() == 2) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    };
+    timer.SetEnabled(true);
+    windows_.RunFor(700);
+    timer.SetEnabled(false);
+    ASSERT_GE(ticks.size(), 5u);
+    // Piled-up ticks would come one right after another; a tick a little late keeps the cadence, so
+    // the gap after it may be a little short, but never near zero.
+    for (size_t i = 2; i < ticks.size(); ++i) {
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(ticks[i] - ticks[i - 1]).count();
+        EXPECT_GE(gap, 20) << "tick " << i << " came " << gap << " ms after the one before";
+    }
+    // 700 ms hold about 14 intervals; the slow tick costs five of them, and no more.
+    EXPECT_LE(ticks.size(), 10u);
+}
+
+TEST_F(X11Timers, StoppedTimersTickNoMore)
+{
+    int first = 0;
+    int second = 0;
+    TTimer a(nullptr);
+    TTimer b(nullptr);
+    a.SetEnabled(false);
+    b.SetEnabled(false);
+    a.SetInterval(30);
+    b.SetInterval(30);
+    a.OnTimer = [&](TObject*) {
+        ++first;
+        b.SetEnabled(false);  // one timer stops another in its tick
+    };
+    b.OnTimer = [&](TObject*) { ++second; };
+    a.SetEnabled(true);
+    b.SetEnabled(true);
+    windows_.RunFor(200);
+    EXPECT_GE(first, 4);
+    EXPECT_LE(second, 1);
+}
+
+// The modal message box, on the server, with the control window as its owner.
+class X11MessageBox : public X11Form1 {
+protected:
+    void SetUp() override
+    {
+        X11Form1::SetUp();
+        windows_.MessageBoxHook = nullptr;
+    }
+    // Shows the box with a timer running beside it; the timer's action closes it.
+    void ShowWhile(const std::function<void(Window box)>& action)
+    {
+        TTimer helper(nullptr);
+        helper.SetEnabled(false);
+        helper.SetInterval(60);
+        helper.OnTimer = [&](TObject*) {
+            box_ = windows_.MessageBoxWindow();
+            if (box_ == None) {
+                return;
+            }
+            helper.SetEnabled(false);
+            title_ = other_.Title(box_);
+            owner_ = 0;
+            Window owner = None;
+            if (XGetTransientForHint(other_.Get(), box_, &owner)) {
+                owner_ = owner;
+            }
+            type_ = other_.Cardinals(box_, "_NET_WM_WINDOW_TYPE", "ATOM");
+            geometry_ = other_.Geometry(box_);
+            action(box_);
+        };
+        helper.SetEnabled(true);
+        windows_.ShowMessageBox("walker", "Something failed.");
+    }
+
+    Window box_ = None;
+    std::string title_;
+    Window owner_ = None;
+    std::vector<unsigned long> type_;
+    TRect geometry_;
+};
+
+struct TCloser {
+    const char* Name;
+    std::function<void(TOtherClient& other, Window box, const TRect& geometry)> Close;
+};
+
+TEST_F(X11MessageBox, IsAModalDialogOverTheFormAndClosesOnEnterEscOkOrTheWindowManager)
+{
+    const TCloser closers[] = {
+        {"Enter", [](TOtherClient& o, Window box, const TRect&) { o.Key(box, XK_Return); }},
+        {"Esc", [](TOtherClient& o, Window box, const TRect&) { o.Key(box, XK_Escape); }},
+        {"Space", [](TOtherClient& o, Window box, const TRect&) { o.Key(box, XK_space); }},
+        {"a click on OK",
+         [](TOtherClient& o, Window, const TRect& g) {
+             o.MoveTo(Point(g.Left + g.Width() / 2, g.Bottom - 12 - 11));
+             o.Mouse(true);
+             o.Mouse(false);
+         }},
+        {"the window manager's close", [](TOtherClient& o, Window box, const TRect&) { o.AskToClose(box); }},
+    };
+    for (const TCloser& c : closers) {
+        SCOPED_TRACE(c.Name);
+        ShowWhile([&](Window box) { c.Close(other_, box, geometry_); });
+        ASSERT_NE(box_, 0u) << "no box appeared";
+        EXPECT_EQ(windows_.MessageBoxWindow(), 0u);
+        EXPECT_FALSE(other_.Exists(box_));
+        EXPECT_EQ(title_, "walker");
+        EXPECT_EQ(owner_, window_);
+        EXPECT_EQ(type_, std::vector<unsigned long>{XInternAtom(other_.Get(), "_NET_WM_WINDOW_TYPE_DIALOG", False)});
+        // Centred over the control window.
+        EXPECT_NEAR(geometry_.Left + geometry_.Width() / 2, 197 + 73, 1);
+        EXPECT_NEAR(geometry_.Top + geometry_.Height() / 2, 117 + 39, 1);
+    }
+}
+
+TEST_F(X11MessageBox, KeepsTheFormFromInputButNotFromTicksAndDoesNotStack)
+{
+    Click();
+    ASSERT_TRUE(Form1->Timer1->Enabled());
+    // Every tick from here fails; the first failure's box stays the only one.
+    TTimer failing(nullptr);
+    failing.SetEnabled(false);
+    failing.SetInterval(20);
+    failing.OnTimer = [](TObject*) { throw Exception("Tick failed"); };
+    failing.SetEnabled(true);
+    int boxes = 0;
+    TTimer helper(nullptr);
+    helper.SetEnabled(false);
+    helper.SetInterval(300);
+    const TPoint walkerBefore = Form1->SpritePos;
+    TPoint walkerDuring;
+    helper.OnTimer = [&](TObject*) {
+        helper.SetEnabled(false);
+        failing.SetEnabled(false);
+        Window root = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(other_.Get(), other_.Root(), &root, &parent, &children, &count);
+        for (unsigned i = 0; i < count; ++i) {
+            boxes += other_.Title(children[i]) == "walker";
+        }
+        XFree(children);
+        // A click on the form's button does nothing while the box is open.
+        other_.MoveTo(ButtonCentre());
+        other_.Mouse(true);
+        other_.Mouse(false);
+        walkerDuring = Form1->SpritePos;
+        other_.Key(windows_.MessageBoxWindow(), XK_Return);
+    };
+    helper.SetEnabled(true);
+    const int suppressed = Application->SuppressedFailures();
+    windows_.RunFor(150);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_GT(Application->SuppressedFailures(), suppressed);
+    EXPECT_LT(walkerDuring.X, walkerBefore.X) << "the walker stood still while the box was open";
+    windows_.RunFor(50);
+    EXPECT_TRUE(Form1->Timer1->Enabled()) << "the click reached the form under the box";
+    Click();
+}
+
+// One environment variable set, or unset for a null value, for as long as the guard lives.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name)
+    {
+        const char* before = std::getenv(name);
+        if (before) {
+            before_ = before;
+        }
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnvironment()
+    {
+        if (before_) {
+            setenv(name_, before_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> before_;
+};
+
+// Whether drawing on the screen can be seen, as the program asks at its start.
+TEST(X11Visibility, ACompositingManagerOrAWaylandSessionHidesTheWalker)
+{
+    const ScopedEnvironment noSessionType("XDG_SESSION_TYPE", nullptr);
+    const ScopedEnvironment noWayland("WAYLAND_DISPLAY", nullptr);
+    const std::string display = TX11Harness::TestDisplay();
+    TX11Desktop desktop(display.c_str());
+    EXPECT_EQ(desktop.WhyDrawingIsHidden(), "");
+    {
+        // Another client takes the compositing manager's selection for screen 0.
+        TOtherClient compositor;
+        ScopedXWindow owner(compositor.Get(), XCreateSimpleWindow(compositor.Get(), compositor.Root(), 0, 0, 1, 1, 0,
+                                                                  0, 0));
+        XSetSelectionOwner(compositor.Get(), XInternAtom(compositor.Get(), "_NET_WM_CM_S0", False), owner.Get(),
+                           CurrentTime);
+        XSync(compositor.Get(), False);
+        EXPECT_NE(desktop.WhyDrawingIsHidden().find("compositing manager"), std::string::npos);
+    }
+    EXPECT_EQ(desktop.WhyDrawingIsHidden(), "") << "the selection went with its owner";
+
+    struct TSession {
+        const char* Variable;
+        const char* Value;
+        bool Hidden;
+    };
+    const TSession sessions[] = {
+        {"XDG_SESSION_TYPE", "wayland", true},
+        {"XDG_SESSION_TYPE", "x11", false},
+        {"WAYLAND_DISPLAY", "wayland-0", true},
+        {"WAYLAND_DISPLAY", "", false},
+    };
+    for (const TSession& s : sessions) {
+        SCOPED_TRACE(std::string(s.Variable) + "=" + s.Value);
+        const ScopedEnvironment session(s.Variable, s.Value);
+        const std::string why = desktop.WhyDrawingIsHidden();
+        EXPECT_EQ(why.find("Wayland") != std::string::npos, s.Hidden) << why;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/Forms.h"
+#include "toolkit/IcoDecoder.h"
+
+// The toolkit on an X server through Xlib: top-level windows with the window manager's hints, the
+// button as a region of its form's window, captions through Xft, timers in the event loop, and a
+// small modal message box.
+class TX11WindowBackend : public TWindowBackend {
+public:
+    // Null name: the display in $DISPLAY. Throws an Exception when it cannot be opened. From here
+    // on, losing the display ends the program with a message on stderr and exit code 1.
+    explicit TX11WindowBackend(const char* displayName = nullptr);
+    ~TX11WindowBackend() override;
+
+    void CreateFormWindow(TForm& form) override;
+    void DestroyFormWindow(TForm& form) override;
+    void ShowFormWindow(TForm& form) override;
+    void SetFormCaption(TForm& form) override;
+    void InvalidateForm(TForm& form, const TRect& clientRect) override;
+    void CreateButton(TForm& form, TBitBtn& button) override;
+    void UpdateButton(TBitBtn& button) override;
+    void StartTimer(TTimer& timer) override;
+    void StopTimer(TTimer& timer) override;
+    void RunMessageLoop() override;
+    void ShowMessageBox(const std::string& title, const std::string& text) override;
+
+    // The program's icon, in every size it comes in, for the windows made from now on.
+    void SetIcon(std::vector<TIconImage> images);
+
+    // Runs the loop's work for the given time, or until the main form has closed.
+    void RunFor(uint32_t milliseconds);
+
+    // Seams for tests: a message box that does not block, and a platform without timers.
+    std::function<void(const std::string& title, const std::string& text)> MessageBoxHook;
+    bool FailTimers = false;
+
+    // The X window of a form, and of the open message box; 0 when there is none.
+    unsigned long FormWindow(const TForm& form) const;
+    unsigned long MessageBoxWindow() const;
+
+    struct TImpl;
+
+private:
+    std::unique_ptr<TImpl> impl_;
+};

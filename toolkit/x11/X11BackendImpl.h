@@ -1,0 +1,134 @@
+#pragma once
+
+// What the X11 backend's files share: its records of windows, buttons and timers, and the state
+// behind TX11WindowBackend. Not for use outside toolkit/x11.
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/x11/X11Guards.h"
+#include "desktop/x11/X11Image.h"
+#include "toolkit/x11/X11Backend.h"
+#include "toolkit/x11/X11Text.h"
+
+using TClock = std::chrono::steady_clock;
+
+constexpr long kFormEvents = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                             Button1MotionMask | StructureNotifyMask | FocusChangeMask;
+
+// The window manager's atoms, interned in one round trip.
+enum TAtom {
+    aWmProtocols, aWmDeleteWindow, aNetWmName, aUtf8String, aNetWmIcon, aNetWmPid, aMotifWmHints,
+    aNetWmWindowType, aNetWmWindowTypeNormal, aNetWmWindowTypeDialog, aNetWmState, aNetWmStateModal, aAtomCount
+};
+
+// _MOTIF_WM_HINTS: what the window manager lets the user do with the window, and what it draws.
+enum : unsigned long {
+    kMwmHintsFunctions = 1, kMwmHintsDecorations = 2,
+    kMwmFuncResize = 2, kMwmFuncMove = 4, kMwmFuncMinimize = 8, kMwmFuncMaximize = 16, kMwmFuncClose = 32,
+    kMwmDecorBorder = 2, kMwmDecorResizeH = 4, kMwmDecorTitle = 8, kMwmDecorMenu = 16, kMwmDecorMinimize = 32,
+    kMwmDecorMaximize = 64,
+};
+
+// The keys the buttons answer to.
+enum class TKey { Other, Enter, Escape, Space };
+TKey KeyOf(Display* display, const XEvent& event);
+
+// The dotted rectangle of the keyboard focus, inverting every other pixel as the platform's does.
+void DrawFocusRect(const TPixelView& pixels, const TRect& r);
+
+// How the mouse and Space work one push button: it looks pressed while the mouse holds it down over
+// it or Space is held on it; coming up over it, or letting Space go, presses it.
+struct TPush {
+    bool Held = false;       // the mouse went down on the button and has not come up
+    bool Inside = false;     // the held mouse is over the button
+    bool SpaceDown = false;  // Space went down on the button and has not come up
+
+    // The mouse's event for the button at bounds (its window's coordinates); true when it presses the
+    // button. dirty becomes true when the button's look changes.
+    bool TrackMouse(const XEvent& event, const TRect& bounds, bool& dirty);
+    // The same for a key event.
+    bool TrackSpace(const XEvent& event, TKey key, bool& dirty);
+};
+
+// A form's window and what its buttons show of the mouse and the keyboard.
+struct TFormRecord {
+    TFormRecord(Display* display, Window window, TForm& form) : Form(&form), Handle(display, window) {}
+    TForm* Form;
+    ScopedXWindow Handle;
+    std::unique_ptr<TX11Font> Font;
+    bool Dirty = true;
+    TBitBtn* Focused = nullptr;  // the button a click gave the keyboard focus, until the window loses it
+    TBitBtn* Held = nullptr;     // the button the mouse went down on, until it comes up
+    TPush Push;                  // the mouse on Held, Space on Focused
+};
+
+// The open message box: one line of text or more, a sign and an OK button.
+struct TMessageBox {
+    TMessageBox(Display* display, Window window) : Handle(display, window) {}
+    ScopedXWindow Handle;
+    std::vector<std::string> Lines;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    TRect Button;
+    TPush Push;
+    bool Dirty = true;
+    bool Done = false;
+};
+
+struct TTimerRecord {
+    TTimer* Timer;
+    TClock::time_point Due;
+};
+
+struct TX11WindowBackend::TImpl {
+    explicit TImpl(const char* displayName);
+
+    Display* D() const { return X.Get(); }
+    TFormRecord* RecordOf(Window window);
+    void SetTitle(Window window, const std::string& utf8);
+    void SetCommonHints(Window window, int32_t width, int32_t height, bool fixedSize, TPoint position,
+                        bool usePosition);
+    void SetMotifHints(Window window, unsigned long functions, unsigned long decorations);
+    void SetAtomProperty(Window window, TAtom property, TAtom value);
+
+    void Loop(const std::function<bool()>& done, std::optional<TClock::time_point> until);
+    void Dispatch(XEvent& event);
+    void FormEvent(TFormRecord& record, XEvent& event);
+    void BoxEvent(XEvent& event);
+    void PaintDirty();
+    void PaintForm(TFormRecord& record);
+    void PaintBox();
+    // Puts the picture on window with captions drawn over it, through one off-screen pixmap.
+    struct TCaption {
+        std::string Text;
+        TPoint At;
+    };
+    void PutPicture(Window window, TBitmap& picture, TX11Font& font, const std::vector<TCaption>& captions);
+    bool RunDueTimer();
+    std::optional<TClock::time_point> NextDue() const;
+    TX11Font& MessageFont();
+
+    ScopedXDisplay X;
+    int Screen;
+    Window Root;
+    Visual* ScreenVisual;
+    int Depth;
+    Colormap ScreenColormap;
+    TX11PixelFormat PixelFormat;
+    Atom Atoms[aAtomCount] = {};
+    std::vector<TIconImage> Icon;
+    std::map<TForm*, std::unique_ptr<TFormRecord>> Forms;
+    std::map<TBitBtn*, TFormRecord*> Buttons;
+    std::map<uintptr_t, TTimerRecord> Timers;
+    uintptr_t NextTimerId = 1;
+    TMessageBox* Box = nullptr;
+    std::unique_ptr<TX11Font> BoxFont;
+    std::unique_ptr<TBitmap> ErrorSign;
+    bool MainClosed = false;
+};
