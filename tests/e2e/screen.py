@@ -5,8 +5,12 @@ import time
 
 def capture():
     """The whole screen as (width, height, rgb bytes)."""
-    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
-                          check=True, capture_output=True).stdout
+    return parse_ppm(subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
+                                    check=True, capture_output=True).stdout)
+
+
+def parse_ppm(data):
+    """A binary PPM file's bytes as (width, height, rgb bytes)."""
     # P6 header: magic, width, height, maxval, each separated by white space.
     fields = []
     pos = 0

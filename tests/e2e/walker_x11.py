@@ -35,25 +35,12 @@ def check(ok, what):
     (passes if ok else failures).append(what)
 
 
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        start = pos
-        while not data[pos:pos + 1].isspace():
-            pos += 1
-        fields.append(data[start:pos])
-    return int(fields[1]), int(fields[2]), data[pos + 1:]
-
-
 def walk_frames(frames_tool, workdir):
     """The four frames as rows of colours; the bottom-left colour of each is its transparent one."""
     path = os.path.join(workdir, "frames.ppm")
     subprocess.run([frames_tool, path], check=True)
-    width, height, rgb = read_ppm(path)
+    with open(path, "rb") as f:
+        width, height, rgb = screen.parse_ppm(f.read())
     frames = []
     for i in range(width // SPRITE_W):
         rows = []
