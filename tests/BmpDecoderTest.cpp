@@ -6,22 +6,12 @@
 
 #include "toolkit/BmpDecoder.h"
 #include "toolkit/Exception.h"
+#include "toolkit/LittleEndian.h"
 
 namespace {
 
 using TBytes = std::vector<uint8_t>;
 
-void Put16(TBytes& b, size_t at, uint16_t v)
-{
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(TBytes& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) {
-        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
 
 // A 3 x 2 picture whose six pixels all differ, written as a 24-bit BMP; rows of 9 bytes padded to 12.
 const TColor32 kPicture[2][3] = {{Rgb(1, 2, 3), Rgb(40, 50, 60), Rgb(255, 0, 255)},

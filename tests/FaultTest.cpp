@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Form1.h"
-#include "desktop/sim/SimDesktop.h"
 #include "tests/DesktopHarness.h"
-#include "toolkit/sim/SimBackend.h"
+#include "tests/SimProgram.h"
 
 namespace {
 
@@ -19,21 +17,12 @@ protected:
         desktop_ = std::make_unique<TSimDesktop>(width, height);
         desktop_->AddWindow(Bounds(0, 0, width, height), UniquePattern);
         desktop_->SetCursorPos(Point(0, height / 2 + 40));
-        SetDesktop(desktop_.get());
-        SetWindowBackend(&windows_);
         if (beforeCreate_) {
             beforeCreate_();
         }
-        Application->CreateForm(Form1);
-        Application->Run();
+        program_ = std::make_unique<TSimProgram>(*desktop_, windows_);
     }
-    void TearDown() override
-    {
-        delete Form1;
-        Form1 = nullptr;
-        SetWindowBackend(nullptr);
-        SetDesktop(nullptr);
-    }
+    void TearDown() override { program_.reset(); }
     void Ticks(int count)
     {
         for (int i = 0; i < count; ++i) {
@@ -66,6 +55,7 @@ protected:
 
     std::unique_ptr<TSimDesktop> desktop_;
     TSimWindowBackend windows_;
+    std::unique_ptr<TSimProgram> program_;  // goes before the desktop and the toolkit it runs on
     std::function<void()> beforeCreate_;
 };
 

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/Form1.h"
-#include "desktop/sim/SimDesktop.h"
-#include "toolkit/sim/SimBackend.h"
+#include "tests/SimProgram.h"
 #include "walker/FrameSet.h"
 
 namespace {
@@ -15,22 +14,14 @@ class Form1OnSim : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetDesktop(&desktop_);
-        SetWindowBackend(&windows_);
         desktop_.SetCursorPos(Point(900, 400));
-        Application->CreateForm(Form1);
-        Application->Run();
+        program_ = std::make_unique<TSimProgram>(desktop_, windows_);
     }
-    void TearDown() override
-    {
-        delete Form1;
-        Form1 = nullptr;
-        SetWindowBackend(nullptr);
-        SetDesktop(nullptr);
-    }
+    void TearDown() override { program_.reset(); }
 
     TSimDesktop desktop_{1024, 768};
     TSimWindowBackend windows_;
+    std::unique_ptr<TSimProgram> program_;
 };
 
 enum class TAction { None, Click, Enter, Escape, Wait, Close };

@@ -7,22 +7,12 @@
 
 #include "toolkit/Exception.h"
 #include "toolkit/IcoDecoder.h"
+#include "toolkit/LittleEndian.h"
 
 namespace {
 
 using TBytes = std::vector<uint8_t>;
 
-void Put16(TBytes& b, size_t at, uint16_t v)
-{
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(TBytes& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) {
-        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
 
 // A 3 x 2 icon, one pixel transparent, its two colours left of the odd pixel out: every depth can
 // hold it, and rows of 3 pixels need padding at each depth.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "toolkit/Exception.h"
+#include "toolkit/LittleEndian.h"
 
 namespace {
 
@@ -12,14 +13,6 @@ constexpr uint32_t kInfoHeaderSize = 40;
 constexpr int32_t kMaxSide = 16384;
 
 [[noreturn]] void Invalid(const std::string& why) { throw Exception("Bitmap image is not valid: " + why); }
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
 
 }  // namespace
 

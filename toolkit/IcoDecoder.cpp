@@ -3,6 +3,7 @@
 #include <string>
 
 #include "toolkit/Exception.h"
+#include "toolkit/LittleEndian.h"
 
 namespace {
 
@@ -12,13 +13,6 @@ constexpr uint32_t kInfoHeaderSize = 40;
 constexpr int32_t kMaxSide = 1024;
 
 [[noreturn]] void Invalid(const std::string& why) { throw Exception("Icon file is not valid: " + why); }
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 size_t Stride(int32_t width, uint32_t bitCount) { return (static_cast<size_t>(width) * bitCount + 31) / 32 * 4; }
 

@@ -5,10 +5,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/Form1.h"
-#include "desktop/sim/SimDesktop.h"
 #include "tests/DesktopHarness.h"
-#include "toolkit/sim/SimBackend.h"
+#include "tests/SimProgram.h"
 
 // The sanitizer runtime's count of bytes now allocated and not freed.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -23,10 +21,7 @@ int main()
         TSimDesktop desktop(1024, 768);
         desktop.AddWindow(Bounds(0, 0, 1024, 768), UniquePattern);
         TSimWindowBackend windows;
-        SetDesktop(&desktop);
-        SetWindowBackend(&windows);
-        Application->CreateForm(Form1);
-        Application->Run();
+        TSimProgram program(desktop, windows);
         Form1->BitBtn1->Click();
         for (int i = 1; i <= ticks; ++i) {
             // The pointer wanders, and now and then the user stops and starts the walker.
@@ -51,10 +46,6 @@ int main()
             }
         }
         Form1->Close();
-        delete Form1;
-        Form1 = nullptr;
-        SetWindowBackend(nullptr);
-        SetDesktop(nullptr);
     }
     std::printf("soak: %d ticks; live heap %zu bytes after 1,000 ticks, %zu at the end; %d stray pixels\n", ticks,
                 early, late, stray);
