@@ -1,7 +1,7 @@
 #include "toolkit/ImageList.h"
 
-#include "toolkit/Exception.h"
-#include "toolkit/Format.h"
+#include "base/Exception.h"
+#include "base/Format.h"
 
 TMask::TMask(int32_t width, int32_t height)
     : width_(width > 0 ? width : 0),

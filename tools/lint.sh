@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 echo "cppcheck:"
 cppcheck --enable=warning,performance,portability --std=c++17 --library=googletest --inline-suppr \
     --error-exitcode=1 --quiet -I . --suppress=missingIncludeSystem \
-    app desktop toolkit walker tests bench tools
+    app base desktop toolkit walker tests bench tools
 echo "  no findings"
 
 echo "clang-tidy:"

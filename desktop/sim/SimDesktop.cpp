@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 std::vector<TRect> SubtractRect(const TRect& a, const TRect& b)
 {

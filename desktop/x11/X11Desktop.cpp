@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Exception.h"
+#include "base/Format.h"
 #include "desktop/sim/SimDesktop.h"
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
-#include "toolkit/Exception.h"
-#include "toolkit/Format.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "desktop/sim/SimDesktop.h"
 #include "desktop/win32/Win32Desktop.h"
 #include "tests/BackendTest.h"
-#include "toolkit/sim/SimImageList.h"
+#include "toolkit/OwnImageList.h"
 #include "toolkit/win32/Win32ImageList.h"
 #include "walker/FrameArt.h"
 

@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/Exception.h"
 #include "desktop/sim/SimDesktop.h"
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
-#include "toolkit/Exception.h"
 
 namespace {
 

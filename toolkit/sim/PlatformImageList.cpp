@@ -1,6 +1,6 @@
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 #include "toolkit/ImageList.h"
-#include "toolkit/sim/SimImageList.h"
+#include "toolkit/OwnImageList.h"
 
 // Builds without comctl32 keep every image list themselves.
 std::unique_ptr<TImageListStore> CreateImageListStore(int32_t width, int32_t height, TImageListBackend backend)

@@ -1,5 +1,5 @@
 #include "desktop/win32/Win32Desktop.h"
-#include "toolkit/sim/SimImageList.h"
+#include "toolkit/OwnImageList.h"
 #include "toolkit/win32/Win32ImageList.h"
 
 std::unique_ptr<TImageListStore> CreateImageListStore(int32_t width, int32_t height, TImageListBackend backend)

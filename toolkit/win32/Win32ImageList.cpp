@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "base/Exception.h"
 #include "desktop/win32/Win32Desktop.h"
-#include "toolkit/Exception.h"
 
 namespace {
 

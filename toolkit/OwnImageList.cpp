@@ -1,4 +1,4 @@
-#include "toolkit/sim/SimImageList.h"
+#include "toolkit/OwnImageList.h"
 
 namespace {
 
