@@ -6,7 +6,7 @@
 
 #include "base/Exception.h"
 #include "base/Format.h"
-#include "desktop/sim/SimDesktop.h"
+#include "base/RectList.h"
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/Exception.h"
-#include "desktop/sim/SimDesktop.h"
+#include "base/RectList.h"
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
 
