@@ -42,20 +42,18 @@ protected:
     TImageListStore() = default;
 };
 
-enum class TImageListBackend {
-    Platform,  // comctl32's when the Win32 desktop is in place, our own otherwise
-    Sim,       // our own, 16 bits a pixel exactly as comctl32 stores them
-    Win32,     // comctl32's (the Windows build only)
-};
+// Makes the store of a new image list of the given size.
+using TImageListStoreFactory = std::unique_ptr<TImageListStore> (*)(int32_t width, int32_t height);
 
-// Made by the backend code the build selected; Platform consults Desktop().
-std::unique_ptr<TImageListStore> CreateImageListStore(int32_t width, int32_t height, TImageListBackend backend);
+// The stores of the image lists made from now on: program start on Windows puts comctl32's in
+// place, and a test the one of the platform it stands for. Null puts our own back.
+void SetImageListStoreFactory(TImageListStoreFactory factory);
 
 // A list of masked images of one size, kept in 16-bit colour and drawn through their masks.
 class TImageList : public TComponent {
 public:
-    TImageList(TComponent* owner, int32_t width, int32_t height,
-               TImageListBackend backend = TImageListBackend::Platform);
+    // A null factory takes the one in place.
+    TImageList(TComponent* owner, int32_t width, int32_t height, TImageListStoreFactory factory = nullptr);
 
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }

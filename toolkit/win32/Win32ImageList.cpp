@@ -84,3 +84,8 @@ void TComctlImageListStore::Draw(int32_t index, TSurface& surface, TPoint at)
         throw Exception("The image list cannot draw image " + std::to_string(index));
     }
 }
+
+std::unique_ptr<TImageListStore> CreateComctlImageListStore(int32_t width, int32_t height)
+{
+    return std::make_unique<TComctlImageListStore>(width, height);
+}
