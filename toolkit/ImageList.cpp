@@ -4,13 +4,6 @@
 #include "base/Format.h"
 #include "toolkit/OwnImageList.h"
 
-TMask::TMask(int32_t width, int32_t height)
-    : width_(width > 0 ? width : 0),
-      height_(height > 0 ? height : 0),
-      bits_(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0)
-{
-}
-
 namespace {
 
 int32_t CheckedSide(int32_t side)

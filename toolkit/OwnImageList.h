@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "toolkit/ImageList.h"
+#include "toolkit/ImageListStore.h"
 
 // Our own image list, for every platform without comctl32 and for the simulated desktop. It keeps
 // 16 bits a pixel as comctl32's ILC_COLOR16 lists do, so it draws the very pixels Windows draws.

@@ -4,7 +4,7 @@
 
 #include <commctrl.h>
 
-#include "toolkit/ImageList.h"
+#include "toolkit/ImageListStore.h"
 
 class ScopedImageList {
 public:
