@@ -37,7 +37,7 @@ install: native
 test: native win32
 	@echo "== native tests (simulated desktop, X11 desktop on a private Xvfb screen) =="
 	tools/x11-session.sh ctest --preset native -j $(JOBS)
-	@echo "== static analysis: cppcheck and clang-tidy =="
+	@echo "== static analysis: the include rule, cppcheck and clang-tidy =="
 	tools/lint.sh
 	@echo "== soak: 100,000 ticks under AddressSanitizer and UndefinedBehaviorSanitizer =="
 	cmake --preset asan >/dev/null

@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 #include "desktop/win32/Win32Desktop.h"
 #include "toolkit/win32/Win32Backend.h"
+#include "toolkit/win32/Win32ImageList.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
@@ -8,6 +9,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     SetDesktop(&desktop);
     TWin32WindowBackend windows;
     SetWindowBackend(&windows);
+    SetImageListStoreFactory(CreateComctlImageListStore);
     Application->Initialize();
     Application->CreateForm(Form1);
     Application->Run();

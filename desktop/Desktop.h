@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "desktop/Pixels.h"
-#include "toolkit/Geometry.h"
+#include "base/Geometry.h"
+#include "base/Pixels.h"
 
 // Something pixels can be copied to and from: the whole screen, or an off-screen bitmap.
 class TSurface {

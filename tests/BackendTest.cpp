@@ -2,6 +2,18 @@
 
 #include <sstream>
 
+#if defined(_WIN32)
+// comctl32's, from the Windows part of the harness.
+TImageListStoreFactory Win32ImageLists();
+
+TImageListStoreFactory ImageListsOf(const std::string& backend)
+{
+    return backend == "win32" ? Win32ImageLists() : nullptr;
+}
+#else
+TImageListStoreFactory ImageListsOf(const std::string& /*backend*/) { return nullptr; }
+#endif
+
 ::testing::AssertionResult SamePixels(const TPixelView& actual, const TPixelView& expected)
 {
     if (actual.Width != expected.Width || actual.Height != expected.Height) {

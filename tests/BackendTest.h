@@ -6,6 +6,10 @@
 #include <string>
 
 #include "tests/DesktopHarness.h"
+#include "toolkit/ImageList.h"
+
+// The image lists program start puts in place on that backend: comctl32's on "win32", our own elsewhere.
+TImageListStoreFactory ImageListsOf(const std::string& backend);
 
 // A test on one backend's desktop ("sim", or "win32" in the Windows build), put in place as
 // program start does, so bitmaps and image lists are that backend's.
@@ -15,8 +19,13 @@ protected:
     {
         harness_ = MakeHarness(GetParam());
         SetDesktop(&harness_->Surface());
+        SetImageListStoreFactory(ImageListsOf(GetParam()));
     }
-    void TearDown() override { SetDesktop(nullptr); }
+    void TearDown() override
+    {
+        SetImageListStoreFactory(nullptr);
+        SetDesktop(nullptr);
+    }
 
     std::unique_ptr<TDesktopHarness> harness_;
 };

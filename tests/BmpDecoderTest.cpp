@@ -4,9 +4,9 @@
 #include <functional>
 #include <vector>
 
+#include "base/Exception.h"
+#include "base/LittleEndian.h"
 #include "toolkit/BmpDecoder.h"
-#include "toolkit/Exception.h"
-#include "toolkit/LittleEndian.h"
 
 namespace {
 

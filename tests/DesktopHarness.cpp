@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/RectList.h"
 #include "desktop/sim/SimDesktop.h"
 
 TPixelBuffer TDesktopHarness::Capture(const TRect& r)

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
+#include "base/LittleEndian.h"
 #include "toolkit/IcoDecoder.h"
-#include "toolkit/LittleEndian.h"
 
 namespace {
 

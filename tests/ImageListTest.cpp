@@ -4,8 +4,8 @@
 #include <iterator>
 #include <utility>
 
+#include "base/Exception.h"
 #include "tests/BackendTest.h"
-#include "toolkit/Exception.h"
 #include "toolkit/ImageList.h"
 
 namespace {

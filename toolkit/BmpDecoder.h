@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "desktop/Pixels.h"
+#include "base/Pixels.h"
 
 // Decodes a Windows BMP file held in memory: uncompressed 24 bits per pixel, bottom-up or top-down,
 // the format the frame art is kept in. Anything else, or a file cut short, raises an Exception

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 namespace {
 

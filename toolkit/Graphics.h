@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "base/Geometry.h"
 #include "desktop/Desktop.h"
-#include "toolkit/Geometry.h"
 
 class TCanvas;
 

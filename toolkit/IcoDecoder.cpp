@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "toolkit/Exception.h"
-#include "toolkit/LittleEndian.h"
+#include "base/Exception.h"
+#include "base/LittleEndian.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "desktop/Pixels.h"
+#include "base/Pixels.h"
 
 // One image of an icon file, its pixels as 0xAARRGGBB words: alpha 0 where the icon is transparent.
 struct TIconImage {

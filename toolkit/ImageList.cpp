@@ -1,14 +1,8 @@
 #include "toolkit/ImageList.h"
 
-#include "toolkit/Exception.h"
-#include "toolkit/Format.h"
-
-TMask::TMask(int32_t width, int32_t height)
-    : width_(width > 0 ? width : 0),
-      height_(height > 0 ? height : 0),
-      bits_(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0)
-{
-}
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "toolkit/OwnImageList.h"
 
 namespace {
 
@@ -20,13 +14,20 @@ int32_t CheckedSide(int32_t side)
     return side;
 }
 
+TImageListStoreFactory factoryInPlace = CreateOwnImageListStore;
+
 }  // namespace
 
-TImageList::TImageList(TComponent* owner, int32_t width, int32_t height, TImageListBackend backend)
+void SetImageListStoreFactory(TImageListStoreFactory factory)
+{
+    factoryInPlace = factory ? factory : CreateOwnImageListStore;
+}
+
+TImageList::TImageList(TComponent* owner, int32_t width, int32_t height, TImageListStoreFactory factory)
     : TComponent(owner),
       width_(CheckedSide(width)),
       height_(CheckedSide(height)),
-      store_(CreateImageListStore(width_, height_, backend))
+      store_((factory ? factory : factoryInPlace)(width_, height_))
 {
 }
 

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Static analysis of the project's own code; any finding fails. cppcheck reads every source,
-# the Windows ones included; clang-tidy (.clang-tidy) checks the program's code as the native
-# build compiles it.
+# Static analysis of the project's own code; any finding fails. The include rule (tools/include-rule.py)
+# holds every folder to the folders below it; cppcheck reads every source, the Windows ones included;
+# clang-tidy (.clang-tidy) checks the program's code as the native build compiles it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+echo "include rule:"
+python3 tools/include-rule.py
+echo "  no findings"
 
 echo "cppcheck:"
 cppcheck --enable=warning,performance,portability --std=c++17 --library=googletest --inline-suppr \
     --error-exitcode=1 --quiet -I . --suppress=missingIncludeSystem \
-    app desktop toolkit walker tests bench tools
+    app base desktop toolkit walker tests bench tools
 echo "  no findings"
 
 echo "clang-tidy:"

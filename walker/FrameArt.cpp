@@ -1,9 +1,9 @@
 #include "walker/FrameArt.h"
 
+#include "base/Exception.h"
+#include "base/Format.h"
 #include "resources/EmbeddedFiles.h"
 #include "toolkit/BmpDecoder.h"
-#include "toolkit/Exception.h"
-#include "toolkit/Format.h"
 
 TPixelBuffer WalkerFramesArt()
 {

@@ -1,7 +1,7 @@
 #include "walker/Walker.h"
 
+#include "base/Format.h"
 #include "desktop/Desktop.h"
-#include "toolkit/Format.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/Screen.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/Geometry.h"
+#include "base/Geometry.h"
 
 class TBitmap;
 class TCanvas;

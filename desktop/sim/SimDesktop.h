@@ -95,7 +95,3 @@ private:
     int redrawRequests_ = 0;
     std::vector<TRect> lastRedrawArea_;
 };
-
-// Rectangle arithmetic of the simulated regions, shared with backends that keep rectangle lists.
-std::vector<TRect> SubtractRect(const TRect& a, const TRect& b);
-std::vector<TRect> SubtractRects(const std::vector<TRect>& a, const std::vector<TRect>& b);

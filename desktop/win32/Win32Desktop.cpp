@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 namespace {
 

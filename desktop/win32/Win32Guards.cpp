@@ -1,6 +1,6 @@
 #include "desktop/win32/Win32Guards.h"
 
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 std::string Utf8FromWide(const wchar_t* text)
 {

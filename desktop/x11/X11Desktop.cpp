@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "desktop/sim/SimDesktop.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "base/RectList.h"
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
-#include "toolkit/Exception.h"
-#include "toolkit/Format.h"
 
 namespace {
 

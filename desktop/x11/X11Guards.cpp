@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/Exception.h"
-#include "toolkit/Format.h"
+#include "base/Exception.h"
+#include "base/Format.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "toolkit/Exception.h"
-#include "toolkit/Format.h"
+#include "base/Exception.h"
+#include "base/Format.h"
 
 namespace {
 

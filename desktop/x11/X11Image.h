@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/Pixels.h"
+#include "base/Pixels.h"
 #include "desktop/x11/X11Guards.h"
 
 // How the pixel values of a TrueColor visual hold red, green and blue.

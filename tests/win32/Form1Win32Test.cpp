@@ -7,6 +7,7 @@
 #include "app/Form1.h"
 #include "desktop/win32/Win32Desktop.h"
 #include "toolkit/win32/Win32Backend.h"
+#include "toolkit/win32/Win32ImageList.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ protected:
     {
         SetDesktop(&desktop_);
         SetWindowBackend(&windows_);
+        SetImageListStoreFactory(CreateComctlImageListStore);
         windows_.MessageBoxHook = [this](const std::string&, const std::string& text) { messages_.push_back(text); };
         Application->CreateForm(Form1);
         Form1->Show();
@@ -27,6 +29,7 @@ protected:
         delete Form1;
         Form1 = nullptr;
         Pump(50);
+        SetImageListStoreFactory(nullptr);
         SetWindowBackend(nullptr);
         SetDesktop(nullptr);
     }

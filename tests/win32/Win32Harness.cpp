@@ -4,6 +4,7 @@
 #include "desktop/win32/Win32Desktop.h"
 #include "tests/DesktopHarness.h"
 #include "tests/win32/PaintPattern.h"
+#include "toolkit/win32/Win32ImageList.h"
 
 namespace {
 
@@ -116,3 +117,5 @@ private:
 }  // namespace
 
 std::unique_ptr<TDesktopHarness> MakeWin32Harness() { return std::make_unique<TWin32Harness>(); }
+
+TImageListStoreFactory Win32ImageLists() { return CreateComctlImageListStore; }

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "desktop/sim/SimDesktop.h"
 #include "desktop/win32/Win32Desktop.h"
 #include "tests/BackendTest.h"
-#include "toolkit/sim/SimImageList.h"
+#include "toolkit/OwnImageList.h"
 #include "toolkit/win32/Win32ImageList.h"
 #include "walker/FrameArt.h"
 
@@ -16,12 +15,14 @@ protected:
     TWin32Desktop desktop_;
 };
 
-TEST_F(Win32ImageList, PlatformListIsComctl32sOnlyOnTheWin32Desktop)
+TEST_F(Win32ImageList, ListsAreComctl32sOnceProgramStartPutsThemInPlace)
 {
-    TImageList onWin32(nullptr, 54, 65);
-    auto* comctl = dynamic_cast<TComctlImageListStore*>(&onWin32.Store());
+    SetImageListStoreFactory(CreateComctlImageListStore);
+    TImageList inPlace(nullptr, 54, 65);
+    SetImageListStoreFactory(nullptr);
+    auto* comctl = dynamic_cast<TComctlImageListStore*>(&inPlace.Store());
     ASSERT_NE(comctl, nullptr);
-    AddWalkerFrames(onWin32);
+    AddWalkerFrames(inPlace);
     EXPECT_EQ(::ImageList_GetImageCount(comctl->Handle()), 4);
     int cx = 0;
     int cy = 0;
@@ -30,16 +31,14 @@ TEST_F(Win32ImageList, PlatformListIsComctl32sOnlyOnTheWin32Desktop)
     EXPECT_EQ(cy, 65);
     EXPECT_EQ(::ImageList_GetBkColor(comctl->Handle()), CLR_NONE);
 
-    TSimDesktop sim(1024, 768);
-    SetDesktop(&sim);
-    TImageList onSim(nullptr, 54, 65);
-    EXPECT_NE(dynamic_cast<TSimImageListStore*>(&onSim.Store()), nullptr);
+    TImageList own(nullptr, 54, 65);
+    EXPECT_NE(dynamic_cast<TOwnImageListStore*>(&own.Store()), nullptr);
 }
 
 TEST_F(Win32ImageList, OurOwnListDrawsComctl32sPixels)
 {
-    TImageList comctl(nullptr, 54, 65, TImageListBackend::Win32);
-    TImageList own(nullptr, 54, 65, TImageListBackend::Sim);
+    TImageList comctl(nullptr, 54, 65, CreateComctlImageListStore);
+    TImageList own(nullptr, 54, 65, CreateOwnImageListStore);
     // Besides the frames, an image holding every value of every channel in its first 256 pixels,
     // with a third of the rest masked.
     TPixelBuffer every(54, 65);

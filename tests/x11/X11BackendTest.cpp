@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/Form1.h"
+#include "base/Exception.h"
 #include "resources/EmbeddedFiles.h"
 #include "tests/x11/X11Harness.h"
-#include "toolkit/Exception.h"
 #include "toolkit/IcoDecoder.h"
 #include "toolkit/x11/X11Backend.h"
 // Xlib's macros (None, Bool, Status ...) come last, after every other header has been read.

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <string>
 
+#include "base/Exception.h"
 #include "tests/x11/X11Harness.h"
-#include "toolkit/Exception.h"
 // Xlib's macros (None, Bool, Status ...) come last, after every other header has been read.
 #include "desktop/x11/X11Guards.h"
 

@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/sim/SimDesktop.h"
+#include "base/Exception.h"
+#include "base/RectList.h"
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
-#include "toolkit/Exception.h"
 
 namespace {
 

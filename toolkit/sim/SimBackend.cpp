@@ -1,6 +1,6 @@
 #include "toolkit/sim/SimBackend.h"
 
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 void TSimWindowBackend::CreateFormWindow(TForm& form) { windows_[&form] = true; }
 

@@ -6,7 +6,7 @@
 #include "desktop/win32/Win32Desktop.h"
 
 #include <commctrl.h>
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "base/Exception.h"
 #include "desktop/win32/Win32Desktop.h"
-#include "toolkit/Exception.h"
 
 namespace {
 
@@ -83,4 +83,9 @@ void TComctlImageListStore::Draw(int32_t index, TSurface& surface, TPoint at)
     if (!::ImageList_Draw(list_.Get(), index, target->Dc(), at.X, at.Y, ILD_NORMAL)) {
         throw Exception("The image list cannot draw image " + std::to_string(index));
     }
+}
+
+std::unique_ptr<TImageListStore> CreateComctlImageListStore(int32_t width, int32_t height)
+{
+    return std::make_unique<TComctlImageListStore>(width, height);
 }

@@ -4,7 +4,7 @@
 
 #include <commctrl.h>
 
-#include "toolkit/ImageList.h"
+#include "toolkit/ImageListStore.h"
 
 class ScopedImageList {
 public:
@@ -39,3 +39,6 @@ private:
     int32_t height_;
     ScopedImageList list_;
 };
+
+// The factory program start on Windows puts in place.
+std::unique_ptr<TImageListStore> CreateComctlImageListStore(int32_t width, int32_t height);

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "toolkit/Exception.h"
-#include "toolkit/Format.h"
+#include "base/Exception.h"
+#include "base/Format.h"
 
 // Xlib's own headers last: their macros would rewrite names in ours.
 #include <X11/XKBlib.h>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 // Xlib's own headers last: their macros would rewrite names in ours.
 #include <X11/Xutil.h>

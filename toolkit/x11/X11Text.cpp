@@ -1,6 +1,6 @@
 #include "toolkit/x11/X11Text.h"
 
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 TX11Font::TX11Font(Display* display, int screen, const std::string& pattern) : display_(display), screen_(screen)
 {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/Pixels.h"
+#include "base/Pixels.h"
 
 // Text on X through Xft. A pattern names the preferred face; a character that face lacks is drawn
 // with the first installed face that has it, so Chinese shows in glyphs and not in boxes.

@@ -1,4 +1,4 @@
-#include "toolkit/sim/SimImageList.h"
+#include "toolkit/OwnImageList.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ TColor32 Unpack(uint16_t packed)
 
 }  // namespace
 
-void TSimImageListStore::Add(const TPixelView& image, const TMask& mask)
+void TOwnImageListStore::Add(const TPixelView& image, const TMask& mask)
 {
     TImage stored{std::vector<uint16_t>(static_cast<size_t>(width_) * static_cast<size_t>(height_)), mask};
     for (int32_t y = 0; y < height_; ++y) {
@@ -29,7 +29,7 @@ void TSimImageListStore::Add(const TPixelView& image, const TMask& mask)
     images_.push_back(std::move(stored));
 }
 
-void TSimImageListStore::Draw(int32_t index, TSurface& surface, TPoint at)
+void TOwnImageListStore::Draw(int32_t index, TSurface& surface, TPoint at)
 {
     const TImage& image = images_.at(static_cast<size_t>(index));
     // Read what lies beneath, so masked pixels and parts off the surface come back unchanged.
@@ -44,4 +44,9 @@ void TSimImageListStore::Draw(int32_t index, TSurface& surface, TPoint at)
         }
     }
     surface.WritePixels(at, out, out.Bounds());
+}
+
+std::unique_ptr<TImageListStore> CreateOwnImageListStore(int32_t width, int32_t height)
+{
+    return std::make_unique<TOwnImageListStore>(width, height);
 }

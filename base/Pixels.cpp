@@ -1,4 +1,4 @@
-#include "desktop/Pixels.h"
+#include "base/Pixels.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "toolkit/Geometry.h"
+#include "base/Geometry.h"
 
 // Colours are 0x00RRGGBB, the layout of a 32-bit top-down DIB and of a 24-bit TrueColor X image.
 using TColor32 = uint32_t;
