@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: run run-x11 run-win32 install test bench bench-x11 deps native win32 frames-png clean
+.PHONY: run run-x11 run-win32 install package test bench bench-x11 deps native win32 frames-png clean
 
 deps:
 	@tools/install-deps.sh
@@ -34,7 +34,20 @@ run-win32: win32
 install: native
 	DESTDIR="$(DESTDIR)" cmake --install build/native --prefix "$(PREFIX)"
 
-test: native win32
+# The Debian package of the X11 program, built with Debian's hardening flags, and the zip of
+# walker.exe, both in build/packages.
+package: export DEB_BUILD_MAINT_OPTIONS := hardening=+all
+package: win32
+	cmake --preset package >/dev/null \
+	    -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build --preset package -j $(JOBS)
+	cd build/package && cpack >/dev/null
+	cd build/win32 && cpack >/dev/null
+	@ls -l build/packages/*.deb build/packages/*.zip
+
+test: native win32 package
 	@echo "== native tests (simulated desktop, X11 desktop on a private Xvfb screen) =="
 	tools/x11-session.sh ctest --preset native -j $(JOBS)
 	@echo "== static analysis: the include rule, cppcheck and clang-tidy =="

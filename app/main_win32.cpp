@@ -1,10 +1,15 @@
 #include "app/Form1.h"
+#include "app/OptionsWin32.h"
 #include "desktop/win32/Win32Desktop.h"
 #include "toolkit/win32/Win32Backend.h"
 #include "toolkit/win32/Win32ImageList.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
+    const TCommandLine commandLine = ReadCommandLine(ProgramArguments());
+    if (!commandLine.Run) {
+        return AnswerInMessageBox(commandLine);
+    }
     TWin32Desktop desktop;
     SetDesktop(&desktop);
     TWin32WindowBackend windows;

@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "app/Form1.h"
+#include "app/Options.h"
 #include "desktop/x11/X11Desktop.h"
 #include "resources/EmbeddedFiles.h"
 #include "toolkit/IcoDecoder.h"
@@ -17,8 +18,12 @@ struct TComponentsFirst {
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const TCommandLine commandLine = ReadCommandLine(std::vector<std::string>(argv, argv + argc));
+    if (!commandLine.Run) {
+        return AnswerOnConsole(commandLine);
+    }
     try {
         TX11Desktop desktop;
         SetDesktop(&desktop);

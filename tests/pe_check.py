@@ -1,5 +1,5 @@
 """Checks walker.exe's PE headers: 32-bit x86, ASLR and DEP, system imports only, manifest,
-version and icon resources.  pe_check.py WALKER_EXE"""
+version and icon resources, the version being the project's.  pe_check.py WALKER_EXE VERSION"""
 import struct
 import sys
 
@@ -9,7 +9,32 @@ IMAGE_DLLCHARACTERISTICS_NX_COMPAT = 0x0100
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 
 
-def main(path):
+def version_resource(data):
+    """(file version, product version) of the fixed part of the version resource, as "a.b.c.d"."""
+    at = data.find(struct.pack("<I", 0xFEEF04BD))
+    if at < 0:
+        return None
+    file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<IIII", data, at + 8)
+
+    def dotted(ms, ls):
+        return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+    return dotted(file_ms, file_ls), dotted(product_ms, product_ls)
+
+
+def string_value(data, key):
+    """A value of the version resource's string table: after its key, padded to 4 bytes, in UTF-16."""
+    at = data.find((key + "\0").encode("utf-16-le"))
+    if at < 0:
+        return None
+    at += 2 * (len(key) + 1)
+    at += (4 - at % 4) % 4
+    end = at
+    while data[end:end + 2] != b"\0\0":
+        end += 2
+    return data[at:end].decode("utf-16-le")
+
+
+def main(path, version):
     data = open(path, "rb").read()
     failures = []
 
@@ -63,10 +88,14 @@ def main(path):
     types = {struct.unpack_from("<I", data, root + 16 + 8 * i)[0] for i in range(named + ids)}
     check({RT_ICON, RT_GROUP_ICON} <= types, "an icon")
     check(RT_VERSION in types, "a version resource")
+    fixed = version_resource(data)
+    check(fixed == (f"{version}.0", f"{version}.0"), f"the version resource is the project's {version} ({fixed})")
+    strings = {key: string_value(data, key) for key in ("FileVersion", "ProductVersion")}
+    check(all(value == version for value in strings.values()), f"and so are its strings ({strings})")
     check(RT_MANIFEST in types and b'level="asInvoker"' in data, "an asInvoker manifest")
     print(f"{len(failures)} failed" if failures else "all PE checks passed")
     return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2]))

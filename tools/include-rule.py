@@ -23,9 +23,10 @@ MAY_INCLUDE = {
     "toolkit/x11": ["base", "desktop", "desktop/x11", "toolkit"],
     "resources": [],
     "walker": ["base", "desktop", "toolkit", "resources"],
-    "app": ["base", "desktop", "toolkit", "walker"],
+    "app": ["base", "desktop", "toolkit", "walker", "resources"],
     # Program start puts the platform's backends in place.
     "app/main_win32.cpp": ["base", "desktop", "desktop/win32", "toolkit", "toolkit/win32", "walker"],
+    "app/OptionsWin32.cpp": ["base", "desktop", "desktop/win32", "toolkit"],
     "app/main_x11.cpp": ["base", "desktop", "desktop/x11", "toolkit", "toolkit/x11", "walker", "resources"],
     "tests": LAYERS + SIMULATED + ["resources"],
     "tests/soak": LAYERS + SIMULATED + ["tests"],

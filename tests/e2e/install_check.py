@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""What `make install` puts in place: the program, its icon and its menu entry under the prefix, within
-DESTDIR.   install_check.py --build BUILD_DIR --source SOURCE_DIR"""
+"""What `make install` puts in place: the program under its installed name, its icon in the menus'
+sizes, its menu entry and its manual page under the prefix, within DESTDIR.
+install_check.py --build BUILD_DIR --source SOURCE_DIR --name INSTALLED_NAME"""
 import argparse
 import configparser
 import os
@@ -39,24 +40,31 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--source", required=True)
+    parser.add_argument("--name", required=True)
     args = parser.parse_args()
+    name = args.name
 
     for prefix in (None, "/opt/walker"):
         label = prefix or "the default prefix /usr/local"
         destdir = tempfile.TemporaryDirectory()
         root = installed(args.build, prefix, destdir.name)
-        program = os.path.join(root, "bin", "walker")
-        check(os.path.isfile(program) and os.access(program, os.X_OK), f"{label}: bin/walker is an executable")
-        icon = os.path.join(root, "share", "icons", "hicolor", "32x32", "apps", "walker.png")
-        header = png_header(icon) if os.path.isfile(icon) else None
-        check(header == (32, 32, 6), f"{label}: the icon is a 32 x 32 PNG with alpha ({header})")
+        program = os.path.join(root, "bin", name)
+        check(os.path.isfile(program) and os.access(program, os.X_OK), f"{label}: bin/{name} is an executable")
+        headers = {}
+        for size in (16, 24, 32, 48, 64, 128, 256):
+            icon = os.path.join(root, "share", "icons", "hicolor", f"{size}x{size}", "apps", f"{name}.png")
+            headers[size] = png_header(icon) if os.path.isfile(icon) else None
+        check(all(header == (size, size, 6) for size, header in headers.items()),
+              f"{label}: the icon is a PNG with alpha in each size menus ask for ({headers})")
         entry = configparser.ConfigParser(interpolation=None)
         entry.optionxform = str
-        entry.read(os.path.join(root, "share", "applications", "walker.desktop"))
+        entry.read(os.path.join(root, "share", "applications", f"{name}.desktop"))
         desktop = entry["Desktop Entry"] if entry.has_section("Desktop Entry") else {}
-        check(desktop.get("Type") == "Application" and desktop.get("Exec") == "walker" and
-              desktop.get("Icon") == "walker" and desktop.get("Name"),
-              f"{label}: the menu entry starts walker with its icon ({dict(desktop)})")
+        check(desktop.get("Type") == "Application" and desktop.get("Exec") == name and
+              desktop.get("Icon") == name and desktop.get("Name"),
+              f"{label}: the menu entry starts {name} with its icon ({dict(desktop)})")
+        check(os.path.isfile(os.path.join(root, "share", "man", "man6", f"{name}.6.gz")),
+              f"{label}: the manual page is share/man/man6/{name}.6.gz")
         destdir.cleanup()
 
     # The Makefile hands PREFIX and DESTDIR to the same install.

@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""The Windows zip of `make package`: one folder with walker.exe, README.txt and LICENSE.txt (the
+project's, with Windows line ends), and walker.exe started from it under Wine: it says its version,
+and plainly started it shows its control window and ends when that is closed.
+Run inside tools/wine-session.sh:
+  zip_check.py --zip ZIP --walker BUILT_EXE --probe PROBE_EXE --version VERSION --source SOURCE_DIR"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+sys.path.insert(0, os.path.dirname(__file__))
+from wine_box import exit_code, run_answering, running  # noqa: E402
+
+failures = []
+
+
+def check(ok, what):
+    print(("ok:   " if ok else "FAIL: ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for option in ("--zip", "--walker", "--probe", "--version", "--source"):
+        parser.add_argument(option, required=True)
+    args = parser.parse_args()
+    if not os.path.isfile(args.zip):
+        check(False, f"{args.zip} exists (make package builds it)")
+        return 1
+
+    folder = f"walker-{args.version}-win32"
+    with zipfile.ZipFile(args.zip) as archive:
+        names = set(archive.namelist())
+        expected = {f"{folder}/{name}" for name in ("walker.exe", "README.txt", "LICENSE.txt")}
+        check(names == expected, f"the zip holds {sorted(names)}")
+        if names != expected:
+            return 1
+        for text, source in (("README.txt", "README.md"), ("LICENSE.txt", "LICENSE")):
+            held = archive.read(f"{folder}/{text}")
+            original = open(os.path.join(args.source, source), "rb").read()
+            check(held == original.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n"),
+                  f"{text} is {source} with Windows line ends")
+        check(archive.read(f"{folder}/walker.exe") == open(args.walker, "rb").read(), "walker.exe is the one built last (the zip is up to date)")
+
+        with tempfile.TemporaryDirectory() as unpacked:
+            archive.extractall(unpacked)
+            exe = os.path.join(unpacked, folder, "walker.exe")
+            text, code = run_answering(exe, ["--version"], args.probe)
+            check(text == f"walker {args.version}" and code == 0,
+                  f"walker.exe --version from the zip says {text!r} (exit code {code})")
+
+            with running(exe) as program:
+                closed = subprocess.run(["wine", args.probe, "close", "Form1"], capture_output=True, text=True,
+                                        timeout=40)
+                check(closed.returncode == 0, f"walker.exe from the zip shows its control window {closed.stdout.strip()}")
+                code = exit_code(program, 20)
+                check(code == 0, f"and ends when it is closed (exit code {code})")
+    print(f"{len(failures)} failed" if failures else "all zip checks passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
