@@ -261,6 +261,12 @@ def managed_windows():
     return re.findall(r"0x[0-9a-f]+", out.partition("#")[2])
 
 
+def window_manager_announced():
+    """Whether a window manager has put its check window on the root, as it does once it runs."""
+    out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout
+    return "window id" in out
+
+
 def under_a_window_manager(args, display, shots):
     """Under a real window manager the window keeps its place and size and offers no maximize or resize."""
     with tempfile.TemporaryDirectory() as home:
@@ -271,12 +277,20 @@ def under_a_window_manager(args, display, shots):
         walker = None
         try:
             # A manager still starting up drops the windows mapped meanwhile: it is ready once it has
-            # taken a probe window into its client list.
-            probe = subprocess.Popen(["xmessage", "-title", "walker test probe", "probe"], env=env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            managed = wait_for(lambda: managed_windows(), 20)
-            stop(probe)
-            wait_for(lambda: not managed_windows(), 10)
+            # announced itself on the root and taken a probe window into its client list. A probe
+            # mapped in the moment between the two is missed, so a probe not taken is tried again.
+            announced = wait_for(lambda: window_manager_announced(), 60)
+            managed = []
+            for _ in range(6):
+                if not announced:
+                    break
+                probe = subprocess.Popen(["xmessage", "-title", "walker test probe", "probe"], env=env,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                managed = wait_for(lambda: managed_windows(), 10)
+                stop(probe)
+                wait_for(lambda: not managed_windows(), 10)
+                if managed:
+                    break
             check(managed, "openbox manages the screen")
             walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE,
                                       text=True)
