@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "base/Exception.h"
+
 void TSurface::ReadPixels(const TRect& src, const TPixelView& dst, TPoint dstAt)
 {
     if (const TPixelView* own = Pixels()) {
@@ -31,3 +33,10 @@ TDesktop& Desktop()
 }
 
 void SetDesktop(TDesktop* desktop) { current = desktop; }
+
+std::string TDesktop::WhySpriteWindowUnavailable() { return "This desktop offers no window for the walker of its own."; }
+
+std::unique_ptr<TSpriteWindow> TDesktop::CreateSpriteWindow(int32_t /*width*/, int32_t /*height*/)
+{
+    throw Exception(WhySpriteWindowUnavailable());
+}

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/Geometry.h"
 #include "base/Pixels.h"
+#include "desktop/SpriteWindow.h"
 
 // Something pixels can be copied to and from: the whole screen, or an off-screen bitmap.
 class TSurface {
@@ -74,6 +76,13 @@ public:
     // background erased; null means the whole screen. Returns at once: the windows repaint later,
     // in their own message processing.
     virtual void RedrawWindow(const TRegion* region) = 0;
+
+    // Why a sprite window cannot be made on this desktop, in a sentence for the user; empty when
+    // it can.
+    virtual std::string WhySpriteWindowUnavailable();
+
+    // A sprite window of the given size, not yet shown. Throws an Exception when it cannot be made.
+    virtual std::unique_ptr<TSpriteWindow> CreateSpriteWindow(int32_t width, int32_t height);
 };
 
 // The desktop the program runs on: program start puts the platform's own in place, a test its own.
