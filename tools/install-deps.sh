@@ -11,6 +11,7 @@ packages=(
     fonts-wine fonts-wqy-microhei
     libx11-dev libxext-dev libxft-dev libfontconfig-dev libxtst-dev
     cppcheck clang-tidy time
+    strace oneko xpenguins
 )
 
 missing=()
