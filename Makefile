@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: run run-x11 run-win32 install package test bench bench-x11 deps native win32 frames-png clean
+.PHONY: run run-x11 run-win32 install package test bench bench-x11 bench-win32 deps native win32 frames-png clean
 
 deps:
 	@tools/install-deps.sh
@@ -62,9 +62,13 @@ test: native win32 package
 bench: native win32
 	@tools/bench.sh
 
-# CPU per second, wake-ups and peak memory of the X11 program, running and stopped, on a private Xvfb.
+# The X11 program's figures beside oneko and xpenguins, each on a private Xvfb (part of `make bench`).
 bench-x11: native
-	@tools/x11-session.sh python3 bench/x11_figures.py build/native/app/walker
+	@python3 bench/x11_figures.py build/native
+
+# walker.exe's figures under Wine (part of `make bench`).
+bench-win32: win32
+	@tools/bench-win32.sh
 
 # The four walk frames side by side as the program holds them after image-list storage.
 frames-png: native

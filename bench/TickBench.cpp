@@ -1,24 +1,88 @@
 // Prints what one tick of the walker costs on the simulated desktop at two screen sizes, beside
-// a plain copy of the bytes a tick moves. It measures; it asserts nothing.
+// a plain copy of the bytes a tick moves, and how many heap allocations a steady tick makes. It
+// measures; it asserts nothing.
 #include <chrono>
 #include <cstdio>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "desktop/sim/SimDesktop.h"
+#include "tests/SimProgram.h"
 #include "toolkit/Graphics.h"
 #include "walker/Walker.h"
 
 namespace {
 
+// Every operator new of the process, the library's containers and strings included.
+uint64_t allocations = 0;
+
+void* Allocate(std::size_t size, std::size_t alignment)
+{
+    ++allocations;
+    // aligned_alloc wants a size that is a multiple of the alignment.
+    const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
+    void* p = alignment <= alignof(std::max_align_t) ? std::malloc(size ? size : 1)
+                                                     : std::aligned_alloc(alignment, rounded ? rounded : alignment);
+    if (!p) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+}  // namespace
+
+// The array and nothrow forms of the library call these two.
+void* operator new(std::size_t size) { return Allocate(size, alignof(std::max_align_t)); }
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return Allocate(size, static_cast<std::size_t>(alignment));
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
 using TClock = std::chrono::steady_clock;
 
-double TickNanoseconds(int32_t width, int32_t height, int ticks)
+struct TTickCost {
+    double Nanoseconds;
+    double Allocations;
+};
+
+// Runs tick() warmUp times unmeasured, so buffers and caches have settled, then ticks times,
+// timing and counting the allocations of tick() alone; between() runs after each, unmeasured.
+TTickCost Measure(int ticks, const std::function<void()>& tick, const std::function<void()>& between)
+{
+    const int warmUp = 100;
+    double total = 0;
+    uint64_t counted = 0;
+    for (int i = 0; i < warmUp + ticks; ++i) {
+        const uint64_t before = allocations;
+        const auto start = TClock::now();
+        tick();
+        const auto end = TClock::now();
+        if (i >= warmUp) {
+            total += std::chrono::duration<double, std::nano>(end - start).count();
+            counted += allocations - before;
+        }
+        between();
+    }
+    return {total / ticks, static_cast<double>(counted) / ticks};
+}
+
+// DrawSprite and MoveSprite alone, with a picture of the bench's own.
+TTickCost SpriteTick(int32_t width, int32_t height, int ticks)
 {
     TSimDesktop desktop(width, height);
     SetDesktop(&desktop);
-    double total = 0;
+    TTickCost cost{};
     {
         TBitmap picture;
         picture.SetSize(54, 65);
@@ -31,18 +95,33 @@ double TickNanoseconds(int32_t width, int32_t height, int ticks)
         walker.PlaceSprite();
         walker.SaveBackground();
         desktop.SetCursorPos(Point(0, height / 3));
-        for (int i = 0; i < ticks; ++i) {
-            const auto start = TClock::now();
-            walker.DrawSprite(&picture);
-            walker.MoveSprite();
-            total += std::chrono::duration<double, std::nano>(TClock::now() - start).count();
+        cost = Measure(
+            ticks,
+            [&] {
+                walker.DrawSprite(&picture);
+                walker.MoveSprite();
+            },
             // The windows' own repainting is theirs, not the tick's.
-            desktop.ProcessMessages();
-        }
+            [&] { desktop.ProcessMessages(); });
         walker.FreeBuffers();
     }
     SetDesktop(nullptr);
-    return total / ticks;
+    return cost;
+}
+
+// The whole program's tick as its timer runs it: the next frame in the preview, the draw, the
+// move and the title.
+TTickCost ProgramTick(int32_t width, int32_t height, int ticks)
+{
+    TSimDesktop desktop(width, height);
+    TSimWindowBackend windows;
+    TSimProgram program(desktop, windows);
+    desktop.SetCursorPos(Point(0, height / 3));
+    Form1->BitBtn1->Click();
+    const TTickCost cost = Measure(
+        ticks, [&] { windows.AdvanceTime(Form1->Timer1->Interval()); }, [&] { desktop.ProcessMessages(); });
+    Form1->Close();
+    return cost;
 }
 
 // A tick moves four W x H blocks of pixels: the capture, the restore, the save and the screen write.
@@ -68,15 +147,21 @@ int main()
 {
     const int ticks = 20000;
     const double copy = CopyNanoseconds(200000);
-    std::printf("| what | per tick | against a plain copy |\n|---|---|---|\n");
-    std::printf("| plain copy of 4 x 54 x 65 pixels (56,160 bytes) | %.2f us | 1.0 |\n", copy / 1000);
+    std::printf("| what | per tick | against a plain copy | heap allocations per tick |\n|---|---|---|---|\n");
+    std::printf("| plain copy of 4 x 54 x 65 pixels (56,160 bytes) | %.2f us | 1.0 | |\n", copy / 1000);
     const struct {
+        const char* What;
+        TTickCost (*Run)(int32_t, int32_t, int);
         int32_t Width, Height;
-    } screens[] = {{1024, 768}, {3840, 2160}};
-    for (const auto& s : screens) {
-        const double tick = TickNanoseconds(s.Width, s.Height, ticks);
-        std::printf("| tick (DrawSprite + MoveSprite) on sim at %d x %d | %.2f us | %.1f |\n", s.Width, s.Height,
-                    tick / 1000, tick / copy);
+    } rows[] = {
+        {"tick (DrawSprite + MoveSprite)", SpriteTick, 1024, 768},
+        {"tick (DrawSprite + MoveSprite)", SpriteTick, 3840, 2160},
+        {"whole tick of the program (Timer1Timer)", ProgramTick, 1024, 768},
+    };
+    for (const auto& row : rows) {
+        const TTickCost cost = row.Run(row.Width, row.Height, ticks);
+        std::printf("| %s on sim at %d x %d | %.2f us | %.1f | %.1f |\n", row.What, row.Width, row.Height,
+                    cost.Nanoseconds / 1000, cost.Nanoseconds / copy, cost.Allocations);
     }
     return 0;
 }

@@ -1,78 +1,224 @@
 #!/usr/bin/env python3
-"""Figures of the X11 program on the private X server: CPU time per second and wake-ups while
-running and while stopped, and peak resident memory. Prints them; asserts nothing.
+"""Figures of the X11 program beside its peers, oneko and xpenguins. Prints them; asserts nothing.
 
-  tools/x11-session.sh python3 bench/x11_figures.py build/native/app/walker [SECONDS]
+  python3 bench/x11_figures.py BUILD_DIR     (BUILD_DIR: build/native; BENCH_SECONDS: 30 unless set)
+
+Method: each program runs alone on a private Xvfb 1024x768x24 of its own, with no window manager, all
+of them at the same time. Running: the walker started with Enter (its peers run from the start), the
+pointer moved every 0.5 s, BENCH_SECONDS measured after 2 s to settle. Stopped: the walker stopped
+with Esc (its peers left with the pointer still), BENCH_SECONDS again. CPU and context switches of the
+program and of its X server come from /proc (see benchlib.py), memory from /proc/PID/status and
+/proc/PID/smaps_rollup at the end of the running stretch. A second copy of each program, on an X
+server of its own too, is run for the counts that would disturb those figures: heap allocations,
+through the preloaded counter (AllocCounter.c), and system calls, through strace -c -f.
 """
 import os
+import shutil
+import signal
+import struct
 import subprocess
 import sys
+import tempfile
+import threading
 import time
 
-TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
+sys.dont_write_bytecode = True  # no cache left in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import benchlib  # noqa: E402
+
+# How the walker is shown, one row per mode: a column label and the program's extra arguments.
+MODES = [
+    ("walker, X11 build", []),
+]
+
+# The peers, each with its Debian package.
+PEERS = [
+    ("oneko", ["oneko"], "oneko"),
+    ("xpenguins -n 1", ["xpenguins", "-n", "1"], "xpenguins"),
+]
+
+SETTLE = 2.0
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        # Fields after the command name, which is in parentheses and may hold spaces.
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS_PER_SECOND  # utime + stime
+def read_counter(path):
+    """Allocations and bytes so far, as AllocCounter.c keeps them."""
+    with open(path, "rb") as f:
+        data = f.read(24)
+    return struct.unpack("=QQQ", data)[:2] if len(data) == 24 else (0, 0)
 
 
-def status(pid):
-    values = {}
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            name, _, value = line.partition(":")
-            values[name] = value.strip()
-    return values
+class Run(threading.Thread):
+    """One program on its own X server. With probe, the counting copy: heap allocations and system
+    calls over the running stretch; without, CPU, wake-ups and memory, running and stopped."""
+
+    def __init__(self, label, argv, walker, seconds, probe, counter_library):
+        super().__init__()
+        self.label, self.argv, self.walker, self.seconds, self.probe = label, argv, walker, seconds, probe
+        self.counter_library = counter_library
+        self.result, self.error = {}, None
+
+    def run(self):
+        try:
+            with tempfile.TemporaryDirectory() as scratch, benchlib.PrivateX() as x:
+                self.measure(x, scratch)
+        except Exception as failure:  # reported in the table; the other programs' figures still count
+            self.error = str(failure)
+
+    def measure(self, x, scratch):
+        env = dict(x.env)
+        counter = os.path.join(scratch, "allocations")
+        if self.probe:
+            env["LD_PRELOAD"] = self.counter_library
+            env["WALKER_ALLOC_COUNTER"] = counter
+        log = open(os.path.join(scratch, "stderr"), "w+")
+        program = subprocess.Popen(self.argv, env=env, stdout=subprocess.DEVNULL, stderr=log)
+        env.pop("LD_PRELOAD", None)
+        try:
+            form = None
+            if self.walker:
+                form = benchlib.find_window(env, "Form1")
+                if not form:
+                    raise RuntimeError("its window did not appear")
+                benchlib.key(env, form, "Return")
+            else:
+                time.sleep(1.0)
+            mover = benchlib.move_pointer(env, SETTLE + self.seconds + 1)
+            time.sleep(SETTLE)
+            if program.poll() is not None:
+                log.seek(0)
+                raise RuntimeError(f"it exited with {program.returncode}: {log.read().strip()}")
+            if self.probe:
+                self.count(program.pid, counter, scratch)
+            else:
+                self.result["running"] = benchlib.measure([program.pid, x.pid], self.seconds)
+                self.result["memory"] = benchlib.memory_kb(program.pid)
+            mover.terminate()
+            mover.wait()
+            if self.probe:
+                return
+            if self.walker:
+                benchlib.key(env, form, "Escape")
+            time.sleep(SETTLE)
+            self.result["stopped"] = benchlib.measure([program.pid, x.pid], self.seconds)
+            self.result["memory"]["VmHWM"] = benchlib.memory_kb(program.pid)["VmHWM"]
+        finally:
+            program.terminate()
+            program.wait(timeout=10)
+            log.close()
+
+    def count(self, pid, counter, scratch):
+        summary = os.path.join(scratch, "strace")
+        traced_from = time.monotonic()
+        tracer = subprocess.Popen(["strace", "-c", "-f", "-o", summary, "-p", str(pid)],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)  # attached to every thread before the stretch begins
+        start, before = time.monotonic(), read_counter(counter)
+        time.sleep(self.seconds)
+        after, seconds = read_counter(counter), time.monotonic() - start
+        # strace's stretch also holds the half second before; its counts are scaled to its own length.
+        traced = time.monotonic() - traced_from
+        tracer.send_signal(signal.SIGINT)
+        tracer.wait(timeout=30)
+        self.result["allocations_per_s"] = (after[0] - before[0]) / seconds
+        self.result["bytes_per_s"] = (after[1] - before[1]) / seconds
+        self.result["syscalls_per_s"] = {name: calls / traced for name, calls in benchlib.strace_summary(summary).items()}
 
 
-def switches(pid):
-    s = status(pid)
-    return int(s["voluntary_ctxt_switches"]), int(s["nonvoluntary_ctxt_switches"])
-
-
-def measure(pid, seconds):
-    cpu, (vol, nonvol), start = cpu_seconds(pid), switches(pid), time.time()
-    time.sleep(seconds)
-    elapsed = time.time() - start
-    vol2, nonvol2 = switches(pid)
-    return (cpu_seconds(pid) - cpu) / elapsed, (vol2 - vol) / elapsed, (nonvol2 - nonvol) / elapsed
+def find_program(name):
+    return shutil.which(name) or shutil.which(name, path="/usr/games")
 
 
 def main():
-    if not os.environ.get("WALKER_TEST_DISPLAY"):
-        print("WALKER_TEST_DISPLAY is not set: run this through tools/x11-session.sh", file=sys.stderr)
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
         return 2
-    walker, seconds = sys.argv[1], float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
-    env = dict(os.environ, DISPLAY=os.environ["WALKER_TEST_DISPLAY"])
-    env.pop("WAYLAND_DISPLAY", None)
-    env.pop("XDG_SESSION_TYPE", None)
-    process = subprocess.Popen([walker], env=env)
-    try:
-        for _ in range(100):
-            found = subprocess.run(["xdotool", "search", "--name", "^Form1$"], env=env, capture_output=True, text=True)
-            if found.stdout.split():
-                break
-            time.sleep(0.1)
-        form = found.stdout.split()[0]
-        subprocess.run(["xdotool", "mousemove", "700", "700"], env=env, check=True, stderr=subprocess.DEVNULL)
-        subprocess.run(["xdotool", "key", "--window", form, "Return"], env=env, check=True, stderr=subprocess.DEVNULL)
-        time.sleep(1.0)
-        running = measure(process.pid, seconds)
-        subprocess.run(["xdotool", "key", "--window", form, "Escape"], env=env, check=True, stderr=subprocess.DEVNULL)
-        time.sleep(1.0)
-        stopped = measure(process.pid, seconds)
-        peak = status(process.pid)["VmHWM"]
-        for name, (cpu, vol, nonvol) in (("running", running), ("stopped", stopped)):
-            print(f"{name}: CPU {cpu * 1000:.2f} ms per second ({cpu * 100:.3f} %), "
-                  f"context switches {vol + nonvol:.1f}/s ({vol:.1f} voluntary, {nonvol:.1f} involuntary), "
-                  f"over {seconds:.0f} s")
-        print(f"peak resident memory (VmHWM): {peak}")
-    finally:
-        process.terminate()
-        process.wait(timeout=10)
+    build = sys.argv[1]
+    seconds = float(os.environ.get("BENCH_SECONDS", "30"))
+    walker = os.path.join(build, "app", "walker")
+    counter_library = os.path.abspath(os.path.join(build, "bench", "libwalker_alloc_counter.so"))
+    programs = [(label, [walker] + args, True) for label, args in MODES]
+    for label, argv, package in PEERS:
+        path = find_program(argv[0])
+        if path:
+            programs.append((label, [path] + argv[1:], False))
+        else:
+            print(f"{label}: not installed (Debian package {package}; tools/install-deps.sh installs it), left out")
+    have_strace = shutil.which("strace") is not None
+    if not have_strace:
+        print("strace: not installed (Debian package strace), system calls and allocations left out")
+
+    runs = []
+    for label, argv, is_walker in programs:
+        runs.append(Run(label, argv, is_walker, seconds, False, counter_library))
+        if have_strace:
+            runs.append(Run(label, argv, is_walker, seconds, True, counter_library))
+    for r in runs:
+        r.start()
+    for r in runs:
+        r.join()
+    plain = [r for r in runs if not r.probe]
+    probes = {r.label: r for r in runs if r.probe}
+
+    print(f"Each program alone on a private Xvfb 1024x768x24 without a window manager, all at once; "
+          f"{seconds:.0f} s running (pointer moved every 0.5 s), then {seconds:.0f} s stopped "
+          f"(walker: Esc; peers: pointer still). Per second of the stretch.")
+    print()
+
+    def cell(r, f):
+        if r.error:
+            return "failed"
+        try:
+            return f(r.result)
+        except (KeyError, TypeError):
+            return "-"
+
+    def probe_cell(r, f):
+        p = probes.get(r.label)
+        if not p:
+            return "-"
+        if p.error:
+            return "failed"
+        return f(p.result, r.walker)
+
+    def allocations(p, is_walker):
+        per_s = p["allocations_per_s"]
+        per_tick = f" ({per_s / benchlib.TICKS_PER_SECOND:.1f} per tick)" if is_walker else ""
+        return f"{per_s:.1f}{per_tick}"
+
+    def syscalls(p, is_walker):
+        per_s = sum(p["syscalls_per_s"].values())
+        per_tick = f" ({per_s / benchlib.TICKS_PER_SECOND:.1f} per tick)" if is_walker else ""
+        return f"{per_s:.1f}{per_tick}"
+
+    rows = [
+        ("own CPU per running second", lambda s: benchlib.ms(s["running"].cpu_ms_per_s[0])),
+        ("X server's CPU meanwhile", lambda s: benchlib.ms(s["running"].cpu_ms_per_s[1])),
+        ("context switches per second, running", lambda s: f"{s['running'].switches_per_s[0]:.1f}"),
+        ("CPU per second stopped / idle", lambda s: benchlib.ms(s["stopped"].cpu_ms_per_s[0])),
+        ("context switches per second, stopped / idle", lambda s: f"{s['stopped'].switches_per_s[0]:.1f}"),
+        ("X server's CPU meanwhile (stopped / idle)", lambda s: benchlib.ms(s["stopped"].cpu_ms_per_s[1])),
+        ("private memory (RssAnon)", lambda s: benchlib.kb(s["memory"]["RssAnon"])),
+        ("PSS (smaps_rollup)", lambda s: benchlib.kb(s["memory"]["Pss"])),
+        ("RSS", lambda s: benchlib.kb(s["memory"]["VmRSS"])),
+        ("peak RSS (VmHWM)", lambda s: benchlib.kb(s["memory"]["VmHWM"])),
+    ]
+    table = [(label, [cell(r, f) for r in plain]) for label, f in rows]
+    if have_strace:
+        table.append(("heap allocations per running second", [probe_cell(r, allocations) for r in plain]))
+        table.append(("system calls per running second", [probe_cell(r, syscalls) for r in plain]))
+    benchlib.print_table([r.label for r in plain], table)
+
+    for r in plain:
+        if r.error:
+            print(f"\n{r.label}: {r.error}")
+    for r in plain:
+        p = probes.get(r.label)
+        if not (r.walker and p and not p.error):
+            continue
+        top = sorted(p.result["syscalls_per_s"].items(), key=lambda kv: -kv[1])
+        calls = ", ".join(f"{n / benchlib.TICKS_PER_SECOND:.1f} {name}" for name, n in top if n >= 0.5)
+        print(f"\n{r.label}, per tick while running: {p.result['allocations_per_s'] / benchlib.TICKS_PER_SECOND:.1f} "
+              f"heap allocations ({p.result['bytes_per_s'] / benchlib.TICKS_PER_SECOND:,.0f} bytes); system calls: {calls}")
     return 0
 
 

@@ -32,7 +32,8 @@ MAY_INCLUDE = {
     "tests/soak": LAYERS + SIMULATED + ["tests"],
     "tests/win32": LAYERS + SIMULATED + ["desktop/win32", "toolkit/win32", "tests", "resources"],
     "tests/x11": LAYERS + SIMULATED + ["desktop/x11", "toolkit/x11", "tests", "resources"],
-    "bench": ["base", "desktop", "desktop/sim", "toolkit", "walker"],
+    # The bench runs the whole program on the simulated desktop, as the soak does.
+    "bench": LAYERS + SIMULATED + ["tests"],
     "tools": ["base", "desktop", "desktop/sim", "toolkit", "walker"],
 }
 

@@ -12,6 +12,7 @@ packages=(
     libx11-dev libxext-dev libxft-dev libfontconfig-dev libxtst-dev
     cppcheck clang-tidy time
     dpkg-dev file lintian
+    strace oneko xpenguins
 )
 
 missing=()
