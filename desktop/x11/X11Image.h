@@ -11,6 +11,8 @@ public:
 
     unsigned long ToPixel(TColor32 color) const;
     TColor32 ToColor(unsigned long pixel) const;
+    // Whether every colour comes back as it went in: 8 bits or more for each channel.
+    bool KeepsEveryColour() const { return red_.Max >= 255 && green_.Max >= 255 && blue_.Max >= 255; }
     // Whether the image's memory is 0x00RRGGBB words in this machine's byte order, so rows copy as they are.
     bool IsNative(const XImage& image) const;
 
