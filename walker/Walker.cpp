@@ -40,10 +40,10 @@ void TWalker::MoveSprite()
 {
     TPoint cursor;
     if (!Desktop().GetCursorPos(cursor)) {
-        // An unreadable pointer counts as level with the sprite, so the walker keeps its course.
-        cursor.Y = SpritePos.Y;
-    }
-    if (cursor.Y > SpritePos.Y) {
+        // With nothing to follow (a locked session, the pointer on another screen) the walker goes
+        // straight, so it does not drift away for as long as that lasts.
+        StepY = 0;
+    } else if (cursor.Y > SpritePos.Y) {
         StepY = -VerticalStep;
     } else if (cursor.Y < SpritePos.Y) {
         StepY = VerticalStep;

@@ -33,8 +33,8 @@ public:
     // Puts the sprite of the current size at the screen centre, LastPos with it.
     void PlaceSprite();
 
-    // One step: 4 pixels left, 2 toward the pointer's height, back in from the right edge
-    // once the sprite has left on the left.
+    // One step: 4 pixels left, 2 toward the pointer's height (none while the pointer cannot be
+    // read), back in from the right edge once the sprite has left on the left.
     void MoveSprite();
 
     // The title text for the position of the next draw.

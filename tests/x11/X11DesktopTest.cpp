@@ -270,6 +270,33 @@ TEST(X11OtherScreens, OnASixteenBitScreenTheWalkerKnowsItsOwnPicture)
     SetDesktop(nullptr);
 }
 
+// With the pointer on another screen of the display the walker has nothing to follow: it goes
+// straight for as long as that lasts, and follows again as soon as the pointer is back.
+TEST(X11OtherScreens, WithThePointerOnAnotherScreenTheWalkerGoesStraight)
+{
+    TX11Harness first;
+    TX11Harness second(OtherScreen(1));
+    SetDesktop(&first.Surface());
+    TWalker walker;
+    walker.SpriteWidth = 54;
+    walker.SpriteHeight = 65;
+    walker.PlaceSprite();
+    first.SetCursorPos(Point(10, 700));
+    for (int i = 0; i < 3; ++i) {
+        walker.MoveSprite();
+    }
+    ASSERT_EQ(walker.SpritePos.Y, 357);
+    second.SetCursorPos(Point(10, 10));
+    for (int i = 0; i < 50; ++i) {
+        walker.MoveSprite();
+        ASSERT_EQ(walker.SpritePos.Y, 357) << "move " << i << " with the pointer on screen 1";
+    }
+    first.SetCursorPos(Point(10, 100));
+    walker.MoveSprite();
+    EXPECT_EQ(walker.SpritePos.Y, 355);
+    SetDesktop(nullptr);
+}
+
 TEST(X11OtherScreens, AColormappedScreenRefusesItsDrawingContext)
 {
     TX11Desktop desktop(OtherScreen(2).c_str());
