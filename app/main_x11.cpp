@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -24,6 +25,8 @@ int main()
         SetDesktop(&desktop);
         TX11WindowBackend windows;
         SetWindowBackend(&windows);
+        // Ended from a terminal or by the session, the program wipes the walker as a close does.
+        windows.CloseOnSignals({SIGTERM, SIGINT, SIGHUP});
         const TEmbeddedFile icon = WalkerIco();
         windows.SetIcon(DecodeIco(icon.Data, icon.Size));
         TComponentsFirst componentsFirst;
@@ -36,7 +39,7 @@ int main()
             windows.ShowMessageBox(Application->Title(), hidden);
         }
         Application->Run();
-        return 0;
+        return windows.ClosingSignal() != 0 ? 128 + windows.ClosingSignal() : 0;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "%s: %s\n", Application->Title().c_str(), failure.what());
         return 1;

@@ -11,6 +11,7 @@ named in WALKER_TEST_DISPLAY, never the user's own.
 import argparse
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -221,6 +222,38 @@ def walk_stop_and_close(args, display, frames, shots):
         stop(pattern)
 
 
+def signals(args, display, shots):
+    """SIGTERM, SIGINT and SIGHUP end the program as a close does: the walker wiped, then 128 + n."""
+    pattern = start_pattern(args.client, display, PATTERN)
+    try:
+        for name, number in (("SIGTERM", signal.SIGTERM), ("SIGINT", signal.SIGINT), ("SIGHUP", signal.SIGHUP)):
+            screen.xdotool("mousemove", *map(str, BELOW))
+            walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE,
+                                      text=True)
+            try:
+                form = screen.find_window("Form1")
+                time.sleep(0.3)
+                screen.xdotool("key", "--window", form, "Return")
+                time.sleep(0.8)
+                shown = wrong_pixels(screen.capture(), limit=0)
+                walker.send_signal(number)
+                try:
+                    code = walker.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    code = None
+                check(code == 128 + number, f"{name} ends the program with exit status {128 + number} (got {code})")
+                time.sleep(0.3)
+                left = wrong_pixels(screen.capture())
+                check(shown > 300 and left == 0,
+                      f"{name} wiped the walker as a close does ({shown} pixels of it before, {left} after)")
+                if shots and number == signal.SIGINT:
+                    screen.save_png(os.path.join(shots, "x11-after-sigint.png"))
+            finally:
+                stop(walker)
+    finally:
+        stop(pattern)
+
+
 def compositor_warning(args, display, shots):
     """A compositing manager owns the screen: the program says once that the walker will not be seen."""
     owner = start_pattern(args.client, display, (700, 20, 200, 60), compositor=True)
@@ -363,6 +396,7 @@ def main():
     with tempfile.TemporaryDirectory() as workdir:
         frames = walk_frames(args.frames, workdir)
     walk_stop_and_close(args, display, frames, args.shots)
+    signals(args, display, args.shots)
     compositor_warning(args, display, args.shots)
     under_a_window_manager(args, display, args.shots)
     lost_display(args)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -152,7 +153,6 @@ public:
         XDestroyWindow(Get(), w);
         x_.Check("Destroying a window");
     }
-
 private:
     ScopedXDisplay x_;
 };
@@ -417,6 +417,22 @@ TEST_F(X11Form1, ClosingThroughTheWindowManagerRunsFormCloseAndEndsTheLoop)
     const std::string caption = Form1->Caption();
     windows_.RunFor(250);
     EXPECT_EQ(Form1->Caption(), caption) << "a tick after the close";
+}
+
+// A terminating signal closes the program as Close does, but from within the loop: the handler
+// itself touches nothing, FormClose runs once the loop sees the signal, and the loop ends.
+TEST_F(X11Form1, ATerminatingSignalClosesTheFormFromTheLoop)
+{
+    windows_.CloseOnSignals({SIGTERM, SIGINT, SIGHUP});
+    Click();
+    windows_.RunFor(250);
+    std::raise(SIGHUP);
+    EXPECT_FALSE(Form1->Closed()) << "closed within the signal handler";
+    windows_.RunMessageLoop();  // returns once the main window has gone
+    EXPECT_TRUE(Form1->Closed());
+    EXPECT_FALSE(Form1->WorkBitmap) << "FormClose did not run";
+    EXPECT_FALSE(other_.Exists(window_));
+    EXPECT_EQ(windows_.ClosingSignal(), SIGHUP);
 }
 
 TEST_F(X11Form1, AnXErrorInAHandlerIsShownAndAVanishedWindowClosesTheForm)
