@@ -213,6 +213,7 @@ void TSimDesktop::SetWindowPaint(int id, TPaint paint)
     for (TWindow& w : windows_) {
         if (w.Id == id) {
             w.Paint = std::move(paint);
+            return;
         }
     }
 }
