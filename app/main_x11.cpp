@@ -7,6 +7,7 @@
 #include "resources/EmbeddedFiles.h"
 #include "toolkit/IcoDecoder.h"
 #include "toolkit/x11/X11Backend.h"
+#include "toolkit/x11/X11SingleInstance.h"
 
 namespace {
 
@@ -27,11 +28,16 @@ int main()
         SetWindowBackend(&windows);
         // Ended from a terminal or by the session, the program wipes the walker as a close does.
         windows.CloseOnSignals({SIGTERM, SIGINT, SIGHUP});
+        TX11SingleInstance single(windows);
+        if (!single.Acquire()) {
+            return 0;
+        }
         const TEmbeddedFile icon = WalkerIco();
         windows.SetIcon(DecodeIco(icon.Data, icon.Size));
         TComponentsFirst componentsFirst;
         Application->Initialize();
         Application->CreateForm(Form1);
+        single.Announce(*Form1);
         // Said once, over the window, before the walker can be started and not be seen.
         const std::string hidden = desktop.WhyDrawingIsHidden();
         if (!hidden.empty()) {

@@ -254,6 +254,47 @@ def signals(args, display, shots):
         stop(pattern)
 
 
+def run_second_walker(args, display):
+    """Runs another walker on the screen; its exit code, or None when it is still running after 10 s."""
+    try:
+        return subprocess.run([args.walker], env=walker_environment(display), capture_output=True,
+                              timeout=10).returncode
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def active_window():
+    out = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], capture_output=True, text=True).stdout
+    found = re.findall(r"0x[0-9a-f]+", out)
+    return int(found[0], 16) if found else None
+
+
+def second_instance(args, display, shots):
+    """A second walker on the screen brings the running one's control window to the front and ends."""
+    first = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE, text=True)
+    cover = None
+    try:
+        form = screen.find_window("Form1")
+        time.sleep(0.3)
+        cover = start_pattern(args.client, display, (150, 90, 300, 200))
+        time.sleep(0.2)
+        inside = (FORM[0] + 1, FORM[1] + 1)
+        check(screen.pixel(screen.capture(), *inside) != 0xF0F0F0, "another window covers the control window")
+        code = run_second_walker(args, display)
+        check(code == 0, f"the second walker ends at once, with exit code 0 (got {code})")
+        time.sleep(0.3)
+        check(screen.pixel(screen.capture(), *inside) == 0xF0F0F0, "the running walker's window is in front")
+        found = subprocess.run(["xdotool", "search", "--name", "^Form1$"], capture_output=True, text=True).stdout
+        check(found.split() == [form] and first.poll() is None,
+              f"one control window, the first one's, which runs on: {found.split()}")
+        if shots:
+            screen.save_png(os.path.join(shots, "x11-second-instance.png"))
+    finally:
+        stop(first)
+        if cover:
+            stop(cover)
+
+
 def compositor_warning(args, display, shots):
     """A compositing manager owns the screen: the program says once that the walker will not be seen."""
     owner = start_pattern(args.client, display, (700, 20, 200, 60), compositor=True)
@@ -339,6 +380,18 @@ def under_a_window_manager(args, display, shots):
                 time.sleep(0.3)
                 subprocess.run(["import", "-window", "root", "-crop", "170x120+180+100", "+repage",
                                 os.path.join(shots, "x11-under-openbox.png")], check=True)
+            # Another program's window takes the focus; a second walker gives it back to the first.
+            other = subprocess.Popen(["xmessage", "-title", "walker test other", "other"], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_for(lambda: active_window() not in (None, 0, int(form)), 10)
+                before = active_window()
+                code = run_second_walker(args, display)
+                activated = wait_for(lambda: active_window() == int(form), 5)
+                check(code == 0 and activated and before != int(form),
+                      f"a second walker activates the first one's window through the manager and ends ({code})")
+            finally:
+                stop(other)
             subprocess.run([args.client, "close", form], check=True, env=dict(os.environ, DISPLAY=display))
             check(walker.wait(timeout=10) == 0, "closed through the window manager's protocol, it ends")
         finally:
@@ -397,6 +450,7 @@ def main():
         frames = walk_frames(args.frames, workdir)
     walk_stop_and_close(args, display, frames, args.shots)
     signals(args, display, args.shots)
+    second_instance(args, display, args.shots)
     compositor_warning(args, display, args.shots)
     under_a_window_manager(args, display, args.shots)
     lost_display(args)
