@@ -190,6 +190,27 @@ TEST_F(Form1OnWin32, ClosingWhileRunningWipesTheWalkerAndEndsTheLoop)
     ExpectWiped(drawnAt, before);
 }
 
+// Ending the session closes the program as a close does, which wipes the walker; a session end
+// that is called off leaves it walking.
+TEST_F(Form1OnWin32, EndingTheSessionWipesTheWalkerAsCloseDoes)
+{
+    ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
+    Pump(450);
+    EXPECT_EQ(::SendMessageW(FormWindow(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    ::SendMessageW(FormWindow(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    const TPoint walking = Form1->SpritePos;
+    Pump(250);
+    EXPECT_FALSE(Form1->Closed());
+    EXPECT_LT(Form1->SpritePos.X, walking.X) << "the walker stopped when the session end was called off";
+    const TPoint drawnAt = Form1->LastPos;
+    const TPixelBuffer before = SpriteArea(drawnAt);
+    ::SendMessageW(FormWindow(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_TRUE(Form1->Closed());
+    EXPECT_FALSE(Form1->WorkBitmap) << "FormClose did not run";
+    Pump(400);
+    ExpectWiped(drawnAt, before);
+}
+
 // One walker per desktop: a second instance finds the running one's control window and brings it
 // to the front, minimized or not, and does not take the desktop; once the first has gone it is free.
 TEST_F(Form1OnWin32, ASecondInstanceBringsTheRunningOneToTheFront)
