@@ -295,6 +295,31 @@ def second_instance(args, display, shots):
             stop(cover)
 
 
+def pointer_on_another_screen(args, display):
+    """With the pointer on another screen of the display the walker walks straight; back, it follows."""
+    screen.xdotool("mousemove", *map(str, BELOW))
+    walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE, text=True)
+    try:
+        form = screen.find_window("Form1")
+        time.sleep(0.3)
+        screen.xdotool("key", "--window", form, "Return")
+        time.sleep(0.5)
+        screen.xdotool("mousemove", "--screen", "1", "10", "10")
+        time.sleep(0.3)
+        before = position(screen.window_name(form))
+        time.sleep(2.0)
+        after = position(screen.window_name(form))
+        check(before and after and after[0] < before[0] - 40 and after[1] == before[1],
+              f"the pointer on screen 1, the walker went straight left: {before} to {after}")
+        screen.xdotool("mousemove", "--screen", "0", *map(str, BELOW))
+        time.sleep(1.0)
+        back = position(screen.window_name(form))
+        check(back and back[1] > after[1] + 10, f"the pointer back below it, it follows again: {after} to {back}")
+        screen.xdotool("key", "--window", form, "Escape")
+    finally:
+        stop(walker)
+
+
 def compositor_warning(args, display, shots):
     """A compositing manager owns the screen: the program says once that the walker will not be seen."""
     owner = start_pattern(args.client, display, (700, 20, 200, 60), compositor=True)
@@ -451,6 +476,7 @@ def main():
     walk_stop_and_close(args, display, frames, args.shots)
     signals(args, display, args.shots)
     second_instance(args, display, args.shots)
+    pointer_on_another_screen(args, display)
     compositor_warning(args, display, args.shots)
     under_a_window_manager(args, display, args.shots)
     lost_display(args)
