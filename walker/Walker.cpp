@@ -89,14 +89,23 @@ void TWalker::FreeBuffers()
 // part of both that rectangle and the one at LastPos, a pixel that still shows the picture last
 // written there is that picture, and the saved background replaces it; any other pixel has been
 // painted over since, by a window beneath or above, and is the background now. The one case this
-// cannot tell apart is new content equal to the picture's own pixel there: it is taken for the
-// picture, and the older background comes back at that pixel.
+// cannot tell apart is new content equal to the picture's own pixel there (on a screen of fewer
+// colours, as near to it as the screen rounds): it is taken for the picture, and the older
+// background comes back at that pixel.
 void TWalker::KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt)
 {
-    const TRect part = Intersection(area, ScreenCanvas->Handle()->Bounds());
+    TSurface& screen = *ScreenCanvas->Handle();
+    const TRect part = Intersection(area, screen.Bounds());
     if (part.IsEmpty()) {
         return;
     }
+    // A screen of fewer colours gives the picture back rounded.
+    const TColor32 error = screen.ColourError();
+    const auto near = [error](TColor32 a, TColor32 b) {
+        const auto within = [](uint8_t x, uint8_t y, uint8_t most) { return (x > y ? x - y : y - x) <= most; };
+        return within(RedOf(a), RedOf(b), RedOf(error)) && within(GreenOf(a), GreenOf(b), GreenOf(error)) &&
+               within(BlueOf(a), BlueOf(b), BlueOf(error));
+    };
     const TRect inCapture = RectRelativeTo(part, captureAt);
     const TRect inSaved = RectRelativeTo(part, LastPos);
     const TPixelView capture = WorkBitmap->Pixels();
@@ -107,7 +116,7 @@ void TWalker::KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt)
         const TColor32* background = saved.Row(inSaved.Top + row) + inSaved.Left;
         const TColor32* picture = shown.Row(inSaved.Top + row) + inSaved.Left;
         for (int32_t x = 0; x < part.Width(); ++x) {
-            if (((now[x] ^ picture[x]) & 0x00FFFFFF) == 0) {
+            if (near(now[x], picture[x])) {
                 now[x] = background[x];
             }
         }
@@ -154,9 +163,8 @@ void TWalker::DrawSprite(const TGraphic* picture)
         }
         BackBitmap->Canvas()->CopyRect(frameRect, work, frameRect);
         work.Draw(0, 0, picture);
-        // Kept as the screen will hold it, for the next draw to see where it still shows.
+        // Kept for the next draw to see where the screen still shows it.
         ShownBitmap->Canvas()->CopyRect(frameRect, work, frameRect);
-        ScreenCanvas->Handle()->AsStored(ShownBitmap->Pixels());
         ScreenCanvas->CopyRect(newRect, work, frameRect);
         drawn_ = true;
     }

@@ -28,7 +28,7 @@ public:
     std::unique_ptr<TCanvas> ScreenCanvas;  // over the whole screen, only inside one drawing operation
     std::unique_ptr<TBitmap> WorkBitmap;    // scratch for one draw: capture, restored overlap, picture
     std::unique_ptr<TBitmap> BackBitmap;    // between ticks: the screen under LastPos without the sprite
-    std::unique_ptr<TBitmap> ShownBitmap;   // between ticks: the picture last written at LastPos, as the screen holds it
+    std::unique_ptr<TBitmap> ShownBitmap;   // between ticks: the picture last written at LastPos
 
     // Puts the sprite of the current size at the screen centre, LastPos with it.
     void PlaceSprite();

@@ -20,26 +20,10 @@ public:
     }
     HDC Dc() const override { return dc_.Get(); }
 
-    void AsStored(const TPixelView& pixels) override
+    // A screen of 16 bits or fewer keeps 5 or 6 bits a channel, rounded or cut as its driver does.
+    TColor32 ColourError() override
     {
-        if (::GetDeviceCaps(dc_.Get(), BITSPIXEL) * ::GetDeviceCaps(dc_.Get(), PLANES) >= 24 || pixels.Width <= 0 ||
-            pixels.Height <= 0) {
-            return;
-        }
-        // A bitmap of the screen's own format rounds the colours as the screen does.
-        ScopedGdiObject<HBITMAP> same(::CreateCompatibleBitmap(dc_.Get(), pixels.Width, pixels.Height));
-        ScopedMemoryDC memory(dc_.Get());
-        if (!same.Get() || !memory.Get()) {
-            throw EOutOfResources("Out of system resources");
-        }
-        ScopedSelectObject selected(memory.Get(), same.Get());
-        TWin32Bitmap bits(pixels.Width, pixels.Height);
-        CopyPixels(*bits.Pixels(), Point(0, 0), pixels, pixels.Bounds());
-        if (!::BitBlt(memory.Get(), 0, 0, pixels.Width, pixels.Height, bits.Dc(), 0, 0, SRCCOPY) ||
-            !::BitBlt(bits.Dc(), 0, 0, pixels.Width, pixels.Height, memory.Get(), 0, 0, SRCCOPY)) {
-            ThrowLastError("BitBlt");
-        }
-        CopyPixels(pixels, Point(0, 0), *bits.Pixels(), bits.Bounds());
+        return ::GetDeviceCaps(dc_.Get(), BITSPIXEL) * ::GetDeviceCaps(dc_.Get(), PLANES) >= 24 ? 0 : Rgb(8, 8, 8);
     }
 
 private:

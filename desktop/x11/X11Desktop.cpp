@@ -118,18 +118,7 @@ public:
         x_.Connection.Check("Drawing on the screen");
     }
 
-    void AsStored(const TPixelView& pixels) override
-    {
-        if (format_.KeepsEveryColour()) {
-            return;
-        }
-        for (int32_t y = 0; y < pixels.Height; ++y) {
-            TColor32* row = pixels.Row(y);
-            for (int32_t x = 0; x < pixels.Width; ++x) {
-                row[x] = format_.ToColor(format_.ToPixel(row[x]));
-            }
-        }
-    }
+    TColor32 ColourError() override { return format_.RoundingError(); }
 
 private:
     static XGCValues ThroughChildren()
