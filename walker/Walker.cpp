@@ -102,6 +102,9 @@ void TWalker::KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt)
     // A screen of fewer colours gives the picture back rounded.
     const TColor32 error = screen.ColourError();
     const auto near = [error](TColor32 a, TColor32 b) {
+        if (error == 0) {
+            return ((a ^ b) & 0x00FFFFFF) == 0;
+        }
         const auto within = [](uint8_t x, uint8_t y, uint8_t most) { return (x > y ? x - y : y - x) <= most; };
         return within(RedOf(a), RedOf(b), RedOf(error)) && within(GreenOf(a), GreenOf(b), GreenOf(error)) &&
                within(BlueOf(a), BlueOf(b), BlueOf(error));
