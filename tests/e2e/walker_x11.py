@@ -370,11 +370,15 @@ def under_a_window_manager(args, display, shots):
         walker = None
         try:
             # A manager still starting up drops the windows mapped meanwhile: it is ready once it has
-            # taken a probe window into its client list.
-            probe = subprocess.Popen(["xmessage", "-title", "walker test probe", "probe"], env=env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            managed = wait_for(lambda: managed_windows(), 20)
-            stop(probe)
+            # taken a probe window into its client list. A dropped probe stays unmanaged, so another
+            # one goes up until one is taken.
+            managed = None
+            deadline = time.time() + 30
+            while not managed and time.time() < deadline:
+                probe = subprocess.Popen(["xmessage", "-title", "walker test probe", "probe"], env=env,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                managed = wait_for(lambda: managed_windows(), 3)
+                stop(probe)
             wait_for(lambda: not managed_windows(), 10)
             check(managed, "openbox manages the screen")
             walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE,
