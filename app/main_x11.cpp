@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -7,6 +8,7 @@
 #include "resources/EmbeddedFiles.h"
 #include "toolkit/IcoDecoder.h"
 #include "toolkit/x11/X11Backend.h"
+#include "toolkit/x11/X11SingleInstance.h"
 
 namespace {
 
@@ -29,11 +31,18 @@ int main(int argc, char** argv)
         SetDesktop(&desktop);
         TX11WindowBackend windows;
         SetWindowBackend(&windows);
+        // Ended from a terminal or by the session, the program wipes the walker as a close does.
+        windows.CloseOnSignals({SIGTERM, SIGINT, SIGHUP});
+        TX11SingleInstance single(windows);
+        if (!single.Acquire()) {
+            return 0;
+        }
         const TEmbeddedFile icon = WalkerIco();
         windows.SetIcon(DecodeIco(icon.Data, icon.Size));
         TComponentsFirst componentsFirst;
         Application->Initialize();
         Application->CreateForm(Form1);
+        single.Announce(*Form1);
         // Said once, over the window, before the walker can be started and not be seen.
         const std::string hidden = desktop.WhyDrawingIsHidden();
         if (!hidden.empty()) {
@@ -41,7 +50,7 @@ int main(int argc, char** argv)
             windows.ShowMessageBox(Application->Title(), hidden);
         }
         Application->Run();
-        return 0;
+        return windows.ClosingSignal() != 0 ? 128 + windows.ClosingSignal() : 0;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "%s: %s\n", Application->Title().c_str(), failure.what());
         return 1;

@@ -28,6 +28,10 @@ public:
     // Copies srcRect of src to dstAt on this surface. Writes outside the surface are dropped.
     virtual void WritePixels(TPoint dstAt, const TPixelView& src, const TRect& srcRect);
 
+    // How far each channel of a colour read back may be from what was written here, as a colour of
+    // those amounts: 0 where every colour is kept, more on a screen of fewer colours.
+    virtual TColor32 ColourError() { return 0; }
+
     // A platform's own copy between two of its surfaces (BitBlt on Windows); false when the
     // pair is not the platform's and the caller copies through pixels instead.
     virtual bool BlitFrom(const TRect& dst, TSurface& src, TPoint srcAt);

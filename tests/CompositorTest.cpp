@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "base/RectList.h"
 #include "desktop/sim/SimDesktop.h"
 #include "tests/DesktopHarness.h"
 #include "toolkit/Graphics.h"
@@ -65,12 +66,16 @@ protected:
         walker_->CreateBuffers();
     }
 
-    // A walker that has saved the clean background under last and goes to next.
-    void StartAt(TPoint last, TPoint next)
+    // A walker that has saved the clean background under last, drawn its picture there when
+    // pictureAtLast, and goes to next.
+    void StartAt(TPoint last, TPoint next, bool pictureAtLast)
     {
         FreshWalker();
         walker_->SpritePos = walker_->LastPos = last;
         walker_->SaveBackground();
+        if (pictureAtLast) {
+            walker_->DrawSprite(picture_.get());
+        }
         walker_->SpritePos = next;
     }
 
@@ -106,7 +111,7 @@ protected:
         if (px >= 0 && px < 54 && py >= 0 && py < 65 && Opaque(px, py)) {
             return picture_->Pixels().At(px, py);
         }
-        return UniquePattern(x, y);
+        return scene_(x, y);
     }
 
     // The last draw and what settles after it: the sprite exactly over a clean background (no stale
@@ -125,7 +130,7 @@ protected:
         int outside = 0;
         for (int32_t y = 0; y < 768; ++y) {
             for (int32_t x = 0; x < 1024; ++x) {
-                if (!sprite.Contains(Point(x, y)) && shot.At(x, y) != UniquePattern(x, y) && ++outside <= 5) {
+                if (!sprite.Contains(Point(x, y)) && shot.At(x, y) != scene_(x, y) && ++outside <= 5) {
                     ADD_FAILURE() << "trail at " << Point(x, y) << ": " << std::hex << shot.At(x, y);
                 }
             }
@@ -140,38 +145,62 @@ protected:
         harness_->ProcessMessages();
     }
 
+    // One tick whose draw is checked: the sprite exactly over what the windows show now.
+    int CheckedTick()
+    {
+        const TPoint at = walker_->SpritePos;
+        walker_->DrawSprite(picture_.get());
+        const int wrong =
+            CountWrong(Bounds(at.X, at.Y, 54, 65), [&](int32_t x, int32_t y) { return Composed(at, x, y); });
+        walker_->MoveSprite();
+        harness_->ProcessMessages();
+        return wrong;
+    }
+
     std::unique_ptr<TDesktopHarness> harness_;
     std::unique_ptr<TBitmap> picture_;
     std::unique_ptr<TWalker> walker_;
+    // What the windows show where the walker is not: the full-screen pattern, unless a test changes it.
+    TDesktopHarness::TPaint scene_ = UniquePattern;
 };
+
+// Content of a window that differs from the pattern at every pixel.
+TColor32 InvertedPattern(int32_t x, int32_t y) { return UniquePattern(x, y) ^ 0x00FFFFFF; }
 
 struct StepCase {
     const char* Name;
     TPoint Last;
     TPoint Next;
+    bool PictureAtLast;  // false: the first draw after the first start, with nothing of ours on the screen
 };
 
-// One draw over a scribbled screen: inside NewRect the saved background where the old picture was
-// and the capture elsewhere, the picture on top; exactly OldRect minus NewRect marked for repaint.
+// One draw over a screen scribbled all around the previous picture: inside NewRect the saved
+// background where the previous picture still shows and the capture elsewhere, the picture on top;
+// exactly OldRect minus NewRect marked for repaint.
 TEST_P(Compositor, OneDrawRestoresComposesAndRequestsExactlyTheStripLeft)
 {
     const StepCase cases[] = {
-        {"worked step", {485, 351}, {481, 353}},
-        {"first tick", {485, 351}, {485, 351}},
-        {"moving up", {300, 200}, {296, 198}},
-        {"after a wrap", {-51, 100}, {1024, 102}},
-        {"entering from the right", {1004, 198}, {1000, 200}},
+        {"worked step", {485, 351}, {481, 353}, true},
+        {"again in the same place", {485, 351}, {485, 351}, true},
+        {"first tick after the first start", {485, 351}, {485, 351}, false},
+        {"moving up", {300, 200}, {296, 198}, true},
+        {"after a wrap", {-51, 100}, {1024, 102}, true},
+        {"entering from the right", {1004, 198}, {1000, 200}, true},
     };
     const TRect screen = Rect(0, 0, 1024, 768);
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        StartAt(c.Last, c.Next);
+        StartAt(c.Last, c.Next, c.PictureAtLast);
         const TRect oldRect = Bounds(c.Last.X, c.Last.Y, 54, 65);
         const TRect newRect = Bounds(c.Next.X, c.Next.Y, 54, 65);
         const TRect around = Rect(std::min(oldRect.Left, newRect.Left) - 3, std::min(oldRect.Top, newRect.Top) - 3,
                                   std::max(oldRect.Right, newRect.Right) + 3,
                                   std::max(oldRect.Bottom, newRect.Bottom) + 3);
-        Scribble(Intersection(around, screen), kRed);
+        // Where the previous picture is on the screen; everything else around it changes.
+        const auto underPicture = [&](TPoint p) { return c.PictureAtLast && oldRect.Contains(p); };
+        for (const TRect& r : SubtractRect(Intersection(around, screen), c.PictureAtLast ? oldRect : TRect{})) {
+            Scribble(r, kRed);
+        }
 
         walker_->DrawSprite(picture_.get());
         const TPixelView saved = walker_->BackBitmap->Pixels();
@@ -182,7 +211,7 @@ TEST_P(Compositor, OneDrawRestoresComposesAndRequestsExactlyTheStripLeft)
                 if (!screen.Contains(p)) {
                     continue;  // captured off the screen: unspecified
                 }
-                const TColor32 want = oldRect.Contains(p) ? UniquePattern(p.X, p.Y) : kRed;
+                const TColor32 want = underPicture(p) ? UniquePattern(p.X, p.Y) : kRed;
                 if (saved.At(x, y) != want && ++wrongBack <= 5) {
                     ADD_FAILURE() << "saved background at " << Point(x, y) << " is " << std::hex << saved.At(x, y);
                 }
@@ -195,8 +224,11 @@ TEST_P(Compositor, OneDrawRestoresComposesAndRequestsExactlyTheStripLeft)
                                  if (newRect.Contains(p) && Opaque(x - newRect.Left, y - newRect.Top)) {
                                      return picture_->Pixels().At(x - newRect.Left, y - newRect.Top);
                                  }
-                                 // The old picture's place keeps its red until the windows repaint.
-                                 return oldRect.Contains(p) && newRect.Contains(p) ? UniquePattern(x, y) : kRed;
+                                 if (newRect.Contains(p)) {
+                                     return underPicture(p) ? UniquePattern(x, y) : kRed;
+                                 }
+                                 // The rest of the previous picture stays until the windows repaint.
+                                 return underPicture(p) ? Composed(c.Last, x, y) : kRed;
                              }),
                   0);
         TPixelSet strip;
@@ -261,6 +293,78 @@ TEST_P(Compositor, StopAndRestartLeaveNoTraceOfAnEarlierPicture)
     walker_->SaveBackground();
     for (int i = 0; i < 15; ++i) {
         Tick();
+    }
+    EXPECT_EQ(CountWrongAtLastDraw(), 0);
+}
+
+// A window of another program opens over the walking sprite, the walker walks on over it and stops
+// there, then the window moves away or closes and takes the frozen picture with it: from Start on,
+// no piece of the window comes back with the sprite, at any tick.
+TEST_P(Compositor, AWindowGoneFromUnderTheStoppedWalkerLeavesNothingAfterStart)
+{
+    const TRect window = Bounds(380, 320, 160, 140);
+    const auto over = [](const TRect& w) {
+        return [w](int32_t x, int32_t y) {
+            return w.Contains(Point(x, y)) ? InvertedPattern(x - w.Left, y - w.Top) : UniquePattern(x, y);
+        };
+    };
+    size_t windows = 1;  // the full-screen pattern
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "moved away");
+        const size_t other = windows++;
+        FreshWalker();
+        walker_->PlaceSprite();
+        scene_ = UniquePattern;
+        harness_->SetCursorPos(Point(10, 380));
+        walker_->SaveBackground();  // Start
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(CheckedTick(), 0) << "tick " << i;
+        }
+        harness_->AddWindow(window, InvertedPattern);
+        scene_ = over(window);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(CheckedTick(), 0) << "over the window, tick " << i;
+        }
+        walker_->SaveBackground();  // Stop
+        if (closed) {
+            harness_->RemoveWindow(other);
+            scene_ = UniquePattern;
+        } else {
+            harness_->MoveWindow(other, Point(700, 40));
+            scene_ = over(Bounds(700, 40, window.Width(), window.Height()));
+        }
+        walker_->SaveBackground();  // Start
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(CheckedTick(), 0) << "after Start, tick " << i;
+        }
+        EXPECT_EQ(CountWrongAtLastDraw(), 0);
+        if (!closed) {
+            harness_->RemoveWindow(other);
+        }
+        harness_->Surface().RedrawWindow(nullptr);
+        harness_->ProcessMessages();
+    }
+}
+
+// The window beneath updates part of what lies under the sprite between two ticks: the next draws
+// keep the new content there, and the saved background where the picture still shows.
+TEST_P(Compositor, ContentChangingUnderTheSpriteBetweenTicksIsKept)
+{
+    walker_->PlaceSprite();
+    harness_->SetCursorPos(Point(10, 351));
+    walker_->SaveBackground();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(CheckedTick(), 0) << "tick " << i;
+    }
+    const TPoint at = walker_->LastPos;
+    const TRect band = Bounds(at.X + 10, at.Y + 20, 30, 25);
+    const TDesktopHarness::TPaint updated = [band](int32_t x, int32_t y) {
+        return band.Contains(Point(x, y)) ? InvertedPattern(x, y) : UniquePattern(x, y);
+    };
+    harness_->SetWindowPaint(0, updated, band);
+    scene_ = updated;
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(CheckedTick(), 0) << "after the change, tick " << i;
     }
     EXPECT_EQ(CountWrongAtLastDraw(), 0);
 }

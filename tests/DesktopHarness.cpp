@@ -38,6 +38,23 @@ public:
     {
         ids_.push_back(desktop_.AddWindow(bounds, std::move(paint)));
     }
+    void MoveWindow(size_t window, TPoint to) override
+    {
+        const TRect was = desktop_.Window(ids_.at(window))->Bounds;
+        desktop_.MoveWindow(ids_.at(window), Bounds(to.X, to.Y, was.Width(), was.Height()));
+        desktop_.ProcessMessages();
+    }
+    void RemoveWindow(size_t window) override
+    {
+        desktop_.RemoveWindow(ids_.at(window));
+        desktop_.ProcessMessages();
+    }
+    void SetWindowPaint(size_t window, TPaint paint, const TRect& area) override
+    {
+        desktop_.SetWindowPaint(ids_.at(window), std::move(paint));
+        desktop_.InvalidateWindow(ids_.at(window), area);
+        desktop_.ProcessMessages();
+    }
     void SetCursorPos(TPoint p) override { desktop_.SetCursorPos(p); }
     void ProcessMessages() override { desktop_.ProcessMessages(); }
     int PaintCount(size_t window) override { return desktop_.Window(ids_.at(window))->PaintCount; }

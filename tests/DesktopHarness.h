@@ -19,6 +19,13 @@ public:
     virtual TDesktop& Surface() = 0;
     // Shows a top-level window at bounds that paints itself with paint (client coordinates).
     virtual void AddWindow(const TRect& bounds, TPaint paint) = 0;
+    // Moves the i-th window added so its top-left corner is at to, where it paints itself whole, or
+    // closes it; what it uncovers repaints.
+    virtual void MoveWindow(size_t window, TPoint to) = 0;
+    virtual void RemoveWindow(size_t window) = 0;
+    // The i-th window's content becomes paint, and the window paints it at once within area
+    // (screen coordinates), as a program updating part of its window does.
+    virtual void SetWindowPaint(size_t window, TPaint paint, const TRect& area) = 0;
     // Puts the pointer at p.
     virtual void SetCursorPos(TPoint p) = 0;
     // Lets every window process its messages until the screen has settled.

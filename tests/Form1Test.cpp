@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/SimProgram.h"
+#include "toolkit/sim/SimSingleInstance.h"
 #include "walker/FrameSet.h"
 
 namespace {
@@ -128,6 +129,39 @@ TEST_F(Form1OnSim, NoTimerLeftIsReportedOnceAndTheProgramGoesOn)
     Form1->BitBtn1->Click();
     windows_.AdvanceTime(100);
     EXPECT_EQ(Form1->Caption(), "(X:481,Y:353)");
+}
+
+// A second walker started on the same screen brings the running one's control window to the front
+// and ends without making anything or drawing, and the first walks on; once the first has ended,
+// the screen is free for the next.
+TEST(SingleInstanceOnSim, ASecondInstanceBringsTheFirstForwardAndEnds)
+{
+    TSimDesktop desktop(1024, 768);
+    TSimScreenHolder screen;
+    TSimWindowBackend firstWindows;
+    TSimWindowBackend secondWindows;
+    {
+        TSimSingleInstance firstClaim(screen, firstWindows);
+        TSimProgram first(desktop, firstWindows, &firstClaim);
+        ASSERT_TRUE(first.Started());
+        TForm1* running = Form1;
+        Form1->BitBtn1->Click();
+        firstWindows.AdvanceTime(300);
+        const int writes = desktop.ScreenWrites();
+        {
+            TSimSingleInstance secondClaim(screen, secondWindows);
+            TSimProgram second(desktop, secondWindows, &secondClaim);
+            EXPECT_FALSE(second.Started());
+            EXPECT_EQ(Form1, running);
+            EXPECT_EQ(firstWindows.BroughtToFront(*running), 1);
+            EXPECT_EQ(desktop.ScreenWrites(), writes) << "the second one drew";
+        }
+        firstWindows.AdvanceTime(300);
+        EXPECT_EQ(desktop.ScreenWrites(), writes + 3) << "the first one walks on";
+        Form1->Close();
+    }
+    TSimSingleInstance next(screen, secondWindows);
+    EXPECT_TRUE(next.Acquire());
 }
 
 }  // namespace

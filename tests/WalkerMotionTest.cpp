@@ -39,8 +39,10 @@ const MotionCase kMotionCases[] = {
     {"NegativeCoordinatesPrintWithSign", 1024, 768, TPoint{1, 351}, 0, 351, {{-3, 351}}, "(X:-3,Y:351)"},
     {"YIsNotKeptOnScreen", 1024, 768, TPoint{600, 761}, 0, 767, {{596, 763}, {592, 765}, {588, 767}, {584, 769},
      {580, 767}}, "(X:580,Y:767)"},
-    {"UnreadablePointerKeepsTheCourse", 1024, 768, TPoint{485, 351}, -2, std::nullopt, {{481, 353}, {477, 355}},
-     nullptr},
+    {"UnreadablePointerGoesStraightWhileMovingDown", 1024, 768, TPoint{485, 351}, -2, std::nullopt,
+     {{481, 351}, {477, 351}}, nullptr},
+    {"UnreadablePointerGoesStraightWhileMovingUp", 1024, 768, TPoint{485, 351}, 2, std::nullopt,
+     {{481, 351}, {477, 351}}, nullptr},
     {"UnreadablePointerBeforeAnyTurnMovesOnlyLeft", 1024, 768, TPoint{485, 351}, 0, std::nullopt,
      {{481, 351}}, nullptr},
 };
@@ -83,6 +85,38 @@ TEST_P(WalkerMotion, FollowsThePointerHeightAndWraps)
     if (c.Text) {
         EXPECT_EQ(walker.PositionText(), c.Text);
     }
+    SetDesktop(nullptr);
+}
+
+// The pointer cannot be read for a long while (a locked session, say): the walker keeps its height
+// all that time, however it was heading, and follows the pointer again at the first move that reads it.
+TEST(WalkerMotionUnreadable, GoesStraightForManyTicksThenFollowsAgainAtOnce)
+{
+    TSimDesktop desktop(1024, 768);
+    SetDesktop(&desktop);
+    TWalker walker;
+    walker.SpriteWidth = 54;
+    walker.SpriteHeight = 65;
+    walker.PlaceSprite();
+    desktop.SetCursorPos(Point(0, 700));
+    for (int i = 0; i < 10; ++i) {
+        walker.MoveSprite();
+    }
+    ASSERT_EQ(walker.SpritePos.Y, 371);
+    desktop.SetCursorReadable(false);
+    for (int i = 0; i < 6000; ++i) {
+        walker.MoveSprite();
+        ASSERT_EQ(walker.SpritePos.Y, 371) << "unreadable, move " << i;
+        ASSERT_EQ(walker.StepY, 0);
+    }
+    desktop.SetCursorReadable(true);
+    desktop.SetCursorPos(Point(0, 100));
+    walker.MoveSprite();
+    EXPECT_EQ(walker.SpritePos.Y, 369);
+    desktop.SetCursorPos(Point(0, 700));
+    walker.MoveSprite();
+    walker.MoveSprite();
+    EXPECT_EQ(walker.SpritePos.Y, 373);
     SetDesktop(nullptr);
 }
 

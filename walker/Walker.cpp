@@ -40,10 +40,10 @@ void TWalker::MoveSprite()
 {
     TPoint cursor;
     if (!Desktop().GetCursorPos(cursor)) {
-        // An unreadable pointer counts as level with the sprite, so the walker keeps its course.
-        cursor.Y = SpritePos.Y;
-    }
-    if (cursor.Y > SpritePos.Y) {
+        // With nothing to follow (a locked session, the pointer on another screen) the walker goes
+        // straight, so it does not drift away for as long as that lasts.
+        StepY = 0;
+    } else if (cursor.Y > SpritePos.Y) {
         StepY = -VerticalStep;
     } else if (cursor.Y < SpritePos.Y) {
         StepY = VerticalStep;
@@ -74,29 +74,80 @@ void TWalker::CreateBuffers()
     WorkBitmap = std::make_unique<TBitmap>();
     WorkBitmap->SetWidth(SpriteWidth);
     WorkBitmap->SetHeight(SpriteHeight);
+    ShownBitmap = std::make_unique<TBitmap>();
+    ShownBitmap->SetSize(SpriteWidth, SpriteHeight);
 }
 
 void TWalker::FreeBuffers()
 {
     WorkBitmap.reset();
     BackBitmap.reset();
+    ShownBitmap.reset();
+}
+
+// WorkBitmap holds what the screen shows now in the sprite rectangle at captureAt. Within area, a
+// part of both that rectangle and the one at LastPos, a pixel that still shows the picture last
+// written there is that picture, and the saved background replaces it; any other pixel has been
+// painted over since, by a window beneath or above, and is the background now. The one case this
+// cannot tell apart is new content equal to the picture's own pixel there (on a screen of fewer
+// colours, as near to it as the screen rounds): it is taken for the picture, and the older
+// background comes back at that pixel.
+void TWalker::KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt)
+{
+    TSurface& screen = *ScreenCanvas->Handle();
+    const TRect part = Intersection(area, screen.Bounds());
+    if (part.IsEmpty()) {
+        return;
+    }
+    // A screen of fewer colours gives the picture back rounded.
+    const TColor32 error = screen.ColourError();
+    const auto near = [error](TColor32 a, TColor32 b) {
+        if (error == 0) {
+            return ((a ^ b) & 0x00FFFFFF) == 0;
+        }
+        const auto within = [](uint8_t x, uint8_t y, uint8_t most) { return (x > y ? x - y : y - x) <= most; };
+        return within(RedOf(a), RedOf(b), RedOf(error)) && within(GreenOf(a), GreenOf(b), GreenOf(error)) &&
+               within(BlueOf(a), BlueOf(b), BlueOf(error));
+    };
+    const TRect inCapture = RectRelativeTo(part, captureAt);
+    const TRect inSaved = RectRelativeTo(part, LastPos);
+    const TPixelView capture = WorkBitmap->Pixels();
+    const TPixelView saved = BackBitmap->Pixels();
+    const TPixelView shown = ShownBitmap->Pixels();
+    for (int32_t row = 0; row < part.Height(); ++row) {
+        TColor32* now = capture.Row(inCapture.Top + row) + inCapture.Left;
+        const TColor32* background = saved.Row(inSaved.Top + row) + inSaved.Left;
+        const TColor32* picture = shown.Row(inSaved.Top + row) + inSaved.Left;
+        for (int32_t x = 0; x < part.Width(); ++x) {
+            if (near(now[x], picture[x])) {
+                now[x] = background[x];
+            }
+        }
+    }
 }
 
 void TWalker::SaveBackground()
 {
     // Without buffers (their creation failed and was reported) there is nothing to draw with.
-    if (drawn_ || !BackBitmap) {
+    if (!BackBitmap || !WorkBitmap || !ShownBitmap) {
         return;
     }
     TScreenCanvasScope screen(ScreenCanvas);
     const TRect frameRect = Bounds(0, 0, SpriteWidth, SpriteHeight);
-    BackBitmap->Canvas()->CopyRect(frameRect, *ScreenCanvas, SpriteRect(SpritePos));
-    saved_ = true;
+    if (!drawn_) {
+        BackBitmap->Canvas()->CopyRect(frameRect, *ScreenCanvas, SpriteRect(SpritePos));
+        return;
+    }
+    // The frozen picture stands at LastPos; what has changed around it since becomes background.
+    const TRect oldRect = SpriteRect(LastPos);
+    WorkBitmap->Canvas()->CopyRect(frameRect, *ScreenCanvas, oldRect);
+    KeepSavedWhereUnchanged(oldRect, LastPos);
+    BackBitmap->Canvas()->CopyRect(frameRect, *WorkBitmap->Canvas(), frameRect);
 }
 
 void TWalker::DrawSprite(const TGraphic* picture)
 {
-    if (!WorkBitmap || !BackBitmap) {
+    if (!WorkBitmap || !BackBitmap || !ShownBitmap) {
         return;
     }
     TDesktop& desktop = Desktop();
@@ -108,16 +159,15 @@ void TWalker::DrawSprite(const TGraphic* picture)
         TCanvas& work = *WorkBitmap->Canvas();
         // What the screen shows now where the sprite goes, the previous picture included.
         work.CopyRect(frameRect, *ScreenCanvas, newRect);
-        // The saved background replaces the previous picture where the two rectangles overlap.
-        // With no background saved nothing of ours is on the screen yet, and the capture is clean.
-        if (saved_) {
-            const TRect overlap = desktop.IntersectRect(newRect, oldRect);
-            work.CopyRect(RectRelativeTo(overlap, SpritePos), *BackBitmap->Canvas(),
-                          RectRelativeTo(overlap, LastPos));
+        // The saved background replaces the previous picture where the two rectangles overlap and
+        // the screen still shows it. With nothing of ours on the screen the capture is clean.
+        if (drawn_) {
+            KeepSavedWhereUnchanged(desktop.IntersectRect(newRect, oldRect), SpritePos);
         }
         BackBitmap->Canvas()->CopyRect(frameRect, work, frameRect);
-        saved_ = true;
         work.Draw(0, 0, picture);
+        // Kept for the next draw to see where the screen still shows it.
+        ShownBitmap->Canvas()->CopyRect(frameRect, work, frameRect);
         ScreenCanvas->CopyRect(newRect, work, frameRect);
         drawn_ = true;
     }

@@ -28,25 +28,27 @@ public:
     std::unique_ptr<TCanvas> ScreenCanvas;  // over the whole screen, only inside one drawing operation
     std::unique_ptr<TBitmap> WorkBitmap;    // scratch for one draw: capture, restored overlap, picture
     std::unique_ptr<TBitmap> BackBitmap;    // between ticks: the screen under LastPos without the sprite
+    std::unique_ptr<TBitmap> ShownBitmap;   // between ticks: the picture last written at LastPos
 
     // Puts the sprite of the current size at the screen centre, LastPos with it.
     void PlaceSprite();
 
-    // One step: 4 pixels left, 2 toward the pointer's height, back in from the right edge
-    // once the sprite has left on the left.
+    // One step: 4 pixels left, 2 toward the pointer's height (none while the pointer cannot be
+    // read), back in from the right edge once the sprite has left on the left.
     void MoveSprite();
 
     // The title text for the position of the next draw.
     std::string PositionText() const;
 
-    // Makes the two W x H buffers, BackBitmap first.
+    // Makes the W x H buffers, BackBitmap first, then WorkBitmap, then ShownBitmap.
     void CreateBuffers();
-    // Frees WorkBitmap, then BackBitmap.
+    // Frees WorkBitmap, then BackBitmap, then ShownBitmap.
     void FreeBuffers();
 
-    // Captures the clean screen under the sprite into BackBitmap, but only while none of the
-    // walker's pictures is on the screen: afterwards BackBitmap already holds the background under
-    // LastPos, and a capture would take the frozen picture for background.
+    // Captures the clean screen under the sprite into BackBitmap. Once a picture of the walker is
+    // on the screen, BackBitmap already holds the background under LastPos and a capture would take
+    // the frozen picture for background; then only what has changed on the screen since, where it
+    // no longer shows that picture, becomes the background.
     void SaveBackground();
 
     // Draws picture at SpritePos over the saved background, in one write to the screen, and asks
@@ -60,6 +62,6 @@ public:
 
 private:
     TRect SpriteRect(TPoint p) const;
-    bool drawn_ = false;  // a picture of the walker has been put on the screen
-    bool saved_ = false;  // BackBitmap holds the background under LastPos
+    void KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt);
+    bool drawn_ = false;  // a picture of the walker is at LastPos, and ShownBitmap holds it
 };

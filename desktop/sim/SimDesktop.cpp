@@ -169,6 +169,16 @@ void TSimDesktop::RemoveWindow(int id)
     }
 }
 
+void TSimDesktop::SetWindowPaint(int id, TPaint paint)
+{
+    for (TWindow& w : windows_) {
+        if (w.Id == id) {
+            w.Paint = std::move(paint);
+            return;
+        }
+    }
+}
+
 void TSimDesktop::InvalidateWindow(int id, const TRect& screenRect)
 {
     for (TWindow& w : windows_) {

@@ -45,6 +45,8 @@ public:
     int AddWindow(const TRect& bounds, TPaint paint);
     void MoveWindow(int id, const TRect& bounds);
     void RemoveWindow(int id);
+    // What the window paints from now on; nothing changes on the screen until it repaints.
+    void SetWindowPaint(int id, TPaint paint);
     // Marks part of one window for repaint, as an application invalidating itself does.
     void InvalidateWindow(int id, const TRect& screenRect);
     const TWindow* Window(int id) const;

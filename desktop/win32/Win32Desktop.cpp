@@ -20,6 +20,12 @@ public:
     }
     HDC Dc() const override { return dc_.Get(); }
 
+    // A screen of 16 bits or fewer keeps 5 or 6 bits a channel, rounded or cut as its driver does.
+    TColor32 ColourError() override
+    {
+        return ::GetDeviceCaps(dc_.Get(), BITSPIXEL) * ::GetDeviceCaps(dc_.Get(), PLANES) >= 24 ? 0 : Rgb(8, 8, 8);
+    }
+
 private:
     ScopedGetDC dc_;
 };

@@ -118,6 +118,8 @@ public:
         x_.Connection.Check("Drawing on the screen");
     }
 
+    TColor32 ColourError() override { return format_.RoundingError(); }
+
 private:
     static XGCValues ThroughChildren()
     {

@@ -81,6 +81,13 @@ TColor32 TX11PixelFormat::ToColor(unsigned long pixel) const
     return Rgb(Decode(red_, pixel), Decode(green_, pixel), Decode(blue_, pixel));
 }
 
+uint8_t TX11PixelFormat::HalfStep(const TChannel& c)
+{
+    return c.Max == 0 || c.Max >= 255 ? 0 : static_cast<uint8_t>(255 / (2 * c.Max));
+}
+
+TColor32 TX11PixelFormat::RoundingError() const { return Rgb(HalfStep(red_), HalfStep(green_), HalfStep(blue_)); }
+
 bool TX11PixelFormat::IsNative(const XImage& image) const
 {
     return image.bits_per_pixel == 32 && image.byte_order == HostByteOrder() && red_.Mask == 0xff0000 &&

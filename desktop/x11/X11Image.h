@@ -11,6 +11,9 @@ public:
 
     unsigned long ToPixel(TColor32 color) const;
     TColor32 ToColor(unsigned long pixel) const;
+    // How far each channel of ToColor(ToPixel(c)) may be from c's, as a colour of those amounts: 0
+    // with 8 bits, else under half a step, so that the next step is always further.
+    TColor32 RoundingError() const;
     // Whether the image's memory is 0x00RRGGBB words in this machine's byte order, so rows copy as they are.
     bool IsNative(const XImage& image) const;
 
@@ -23,6 +26,7 @@ private:
     static TChannel ChannelOf(unsigned long mask);
     static unsigned long Encode(const TChannel& c, uint8_t value);
     static uint8_t Decode(const TChannel& c, unsigned long pixel);
+    static uint8_t HalfStep(const TChannel& c);
 
     TChannel red_, green_, blue_;
 };

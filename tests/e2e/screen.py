@@ -1,4 +1,5 @@
 """Screen capture and window helpers for the end-to-end checks, on the X display in DISPLAY."""
+import ctypes
 import subprocess
 import time
 
@@ -58,3 +59,66 @@ def window_name(window):
 
 def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True)
+
+
+class FastScreen:
+    """The X display in DISPLAY read through Xlib itself: a part of the screen or a window's title in
+    a few milliseconds, quick enough to see every tick of the walker."""
+
+    class _Image(ctypes.Structure):
+        _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                    ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                    ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                    ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                    ("bits_per_pixel", ctypes.c_int)]
+
+    def __init__(self):
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XGetImage.restype = ctypes.POINTER(FastScreen._Image)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XDestroyImage.argtypes = [ctypes.POINTER(FastScreen._Image)]
+        x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_void_p)]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._x = x
+        self._display = x.XOpenDisplay(None)
+        if not self._display:
+            raise AssertionError("cannot open the X display")
+        self._root = x.XDefaultRootWindow(self._display)
+
+    def close(self):
+        self._x.XCloseDisplay(self._display)
+
+    def grab(self, left, top, width, height):
+        """The pixels of that part of the screen as (width, height, rgb bytes), as capture() gives the whole."""
+        all_planes, z_pixmap = 0xFFFFFFFF, 2
+        image = self._x.XGetImage(self._display, self._root, left, top, width, height, all_planes, z_pixmap)
+        if not image:
+            raise AssertionError("the X server sent no image")
+        try:
+            img = image.contents
+            # Blue, green, red and a spare byte per pixel, rows unpadded: a 24-bit TrueColor screen.
+            if img.bits_per_pixel != 32 or img.byte_order != 0 or img.bytes_per_line != width * 4:
+                raise AssertionError(f"unexpected image layout: {img.bits_per_pixel} bits, order {img.byte_order}")
+            raw = ctypes.string_at(img.data, img.bytes_per_line * height)
+        finally:
+            self._x.XDestroyImage(image)
+        rgb = bytearray(width * height * 3)
+        rgb[0::3] = raw[2::4]
+        rgb[1::3] = raw[1::4]
+        rgb[2::3] = raw[0::4]
+        return width, height, bytes(rgb)
+
+    def title(self, window):
+        name = ctypes.c_void_p()
+        if not self._x.XFetchName(self._display, int(window), ctypes.byref(name)) or not name.value:
+            return None
+        try:
+            return ctypes.string_at(name.value).decode("utf-8", "replace")
+        finally:
+            self._x.XFree(name)

@@ -11,6 +11,7 @@ named in WALKER_TEST_DISPLAY, never the user's own.
 import argparse
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -221,6 +222,104 @@ def walk_stop_and_close(args, display, frames, shots):
         stop(pattern)
 
 
+def signals(args, display, shots):
+    """SIGTERM, SIGINT and SIGHUP end the program as a close does: the walker wiped, then 128 + n."""
+    pattern = start_pattern(args.client, display, PATTERN)
+    try:
+        for name, number in (("SIGTERM", signal.SIGTERM), ("SIGINT", signal.SIGINT), ("SIGHUP", signal.SIGHUP)):
+            screen.xdotool("mousemove", *map(str, BELOW))
+            walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE,
+                                      text=True)
+            try:
+                form = screen.find_window("Form1")
+                time.sleep(0.3)
+                screen.xdotool("key", "--window", form, "Return")
+                time.sleep(0.8)
+                shown = wrong_pixels(screen.capture(), limit=0)
+                walker.send_signal(number)
+                try:
+                    code = walker.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    code = None
+                check(code == 128 + number, f"{name} ends the program with exit status {128 + number} (got {code})")
+                time.sleep(0.3)
+                left = wrong_pixels(screen.capture())
+                check(shown > 300 and left == 0,
+                      f"{name} wiped the walker as a close does ({shown} pixels of it before, {left} after)")
+                if shots and number == signal.SIGINT:
+                    screen.save_png(os.path.join(shots, "x11-after-sigint.png"))
+            finally:
+                stop(walker)
+    finally:
+        stop(pattern)
+
+
+def run_second_walker(args, display):
+    """Runs another walker on the screen; its exit code, or None when it is still running after 10 s."""
+    try:
+        return subprocess.run([args.walker], env=walker_environment(display), capture_output=True,
+                              timeout=10).returncode
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def active_window():
+    out = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], capture_output=True, text=True).stdout
+    found = re.findall(r"0x[0-9a-f]+", out)
+    return int(found[0], 16) if found else None
+
+
+def second_instance(args, display, shots):
+    """A second walker on the screen brings the running one's control window to the front and ends."""
+    first = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE, text=True)
+    cover = None
+    try:
+        form = screen.find_window("Form1")
+        time.sleep(0.3)
+        cover = start_pattern(args.client, display, (150, 90, 300, 200))
+        time.sleep(0.2)
+        inside = (FORM[0] + 1, FORM[1] + 1)
+        check(screen.pixel(screen.capture(), *inside) != 0xF0F0F0, "another window covers the control window")
+        code = run_second_walker(args, display)
+        check(code == 0, f"the second walker ends at once, with exit code 0 (got {code})")
+        time.sleep(0.3)
+        check(screen.pixel(screen.capture(), *inside) == 0xF0F0F0, "the running walker's window is in front")
+        found = subprocess.run(["xdotool", "search", "--name", "^Form1$"], capture_output=True, text=True).stdout
+        check(found.split() == [form] and first.poll() is None,
+              f"one control window, the first one's, which runs on: {found.split()}")
+        if shots:
+            screen.save_png(os.path.join(shots, "x11-second-instance.png"))
+    finally:
+        stop(first)
+        if cover:
+            stop(cover)
+
+
+def pointer_on_another_screen(args, display):
+    """With the pointer on another screen of the display the walker walks straight; back, it follows."""
+    screen.xdotool("mousemove", *map(str, BELOW))
+    walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE, text=True)
+    try:
+        form = screen.find_window("Form1")
+        time.sleep(0.3)
+        screen.xdotool("key", "--window", form, "Return")
+        time.sleep(0.5)
+        screen.xdotool("mousemove", "--screen", "1", "10", "10")
+        time.sleep(0.3)
+        before = position(screen.window_name(form))
+        time.sleep(2.0)
+        after = position(screen.window_name(form))
+        check(before and after and after[0] < before[0] - 40 and after[1] == before[1],
+              f"the pointer on screen 1, the walker went straight left: {before} to {after}")
+        screen.xdotool("mousemove", "--screen", "0", *map(str, BELOW))
+        time.sleep(1.0)
+        back = position(screen.window_name(form))
+        check(back and back[1] > after[1] + 10, f"the pointer back below it, it follows again: {after} to {back}")
+        screen.xdotool("key", "--window", form, "Escape")
+    finally:
+        stop(walker)
+
+
 def compositor_warning(args, display, shots):
     """A compositing manager owns the screen: the program says once that the walker will not be seen."""
     owner = start_pattern(args.client, display, (700, 20, 200, 60), compositor=True)
@@ -320,6 +419,18 @@ def under_a_window_manager(args, display, shots):
                 time.sleep(0.3)
                 subprocess.run(["import", "-window", "root", "-crop", "170x120+180+100", "+repage",
                                 os.path.join(shots, "x11-under-openbox.png")], check=True)
+            # Another program's window takes the focus; a second walker gives it back to the first.
+            other = subprocess.Popen(["xmessage", "-title", "walker test other", "other"], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_for(lambda: active_window() not in (None, 0, int(form)), 10)
+                before = active_window()
+                code = run_second_walker(args, display)
+                activated = wait_for(lambda: active_window() == int(form), 5)
+                check(code == 0 and activated and before != int(form),
+                      f"a second walker activates the first one's window through the manager and ends ({code})")
+            finally:
+                stop(other)
             subprocess.run([args.client, "close", form], check=True, env=dict(os.environ, DISPLAY=display))
             check(walker.wait(timeout=10) == 0, "closed through the window manager's protocol, it ends")
         finally:
@@ -377,6 +488,9 @@ def main():
     with tempfile.TemporaryDirectory() as workdir:
         frames = walk_frames(args.frames, workdir)
     walk_stop_and_close(args, display, frames, args.shots)
+    signals(args, display, args.shots)
+    second_instance(args, display, args.shots)
+    pointer_on_another_screen(args, display)
     compositor_warning(args, display, args.shots)
     under_a_window_manager(args, display, args.shots)
     lost_display(args)

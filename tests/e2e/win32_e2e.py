@@ -1,11 +1,13 @@
 """End to end: walker.exe in a Wine virtual desktop, driven with xdotool and checked on screenshots.
 
-Run inside tools/wine-session.sh:  win32_e2e.py WALKER_EXE PATTERN_EXE OUT_DIR
+Run inside tools/wine-session.sh:  win32_e2e.py WALKER_EXE PATTERN_EXE OUT_DIR FRAMES_EXE
 """
 import os
 import re
+import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -14,6 +16,8 @@ import screen  # noqa: E402
 CONTROL = (197, 117, 197 + 152, 117 + 104)  # the control window with its frame
 PATTERN = (100, 380, 600, 580)              # the test's own window, under the walker's path
 START_BUTTON = (303, 178)
+CLOSE_BUTTON = (336, 128)                   # the control window's caption button that closes it
+SPRITE_W = 54
 FAILURES = []
 
 
@@ -27,21 +31,22 @@ def inside(rect, x, y):
     return rect[0] <= x < rect[2] and rect[1] <= y < rect[3]
 
 
-def expected_background(shot, desktop, x, y):
-    if inside(PATTERN, x, y):
-        return screen.unique_pattern(x - PATTERN[0], y - PATTERN[1])
-    return desktop
+def expected_background(desktop, x, y, window=PATTERN):
+    if window and inside(window, x, y):
+        return screen.unique_pattern(x - window[0], y - window[1])
+    return desktop(x, y) if callable(desktop) else desktop
 
 
-def stray_pixels(shot, desktop, allowed):
-    """Pixels outside the control window and outside `allowed` that differ from what lies beneath."""
+def stray_pixels(shot, desktop, allowed, window=PATTERN):
+    """Pixels outside the control window and outside `allowed` that differ from what lies beneath:
+    the test's own window where it is, else the desktop, one colour or a pattern."""
     width, height, _ = shot
     stray = []
     for y in range(0, height):
         for x in range(0, width):
             if inside(CONTROL, x, y) or (allowed and inside(allowed, x, y)):
                 continue
-            if screen.pixel(shot, x, y) != expected_background(shot, desktop, x, y):
+            if screen.pixel(shot, x, y) != expected_background(desktop, x, y, window):
                 stray.append((x, y))
     return stray
 
@@ -50,14 +55,13 @@ def sprite_pixels(shot, desktop, rect):
     count = 0
     for y in range(max(rect[1], 0), min(rect[3], 768)):
         for x in range(max(rect[0], 0), min(rect[2], 1024)):
-            if screen.pixel(shot, x, y) != expected_background(shot, desktop, x, y):
+            if screen.pixel(shot, x, y) != expected_background(desktop, x, y):
                 count += 1
     return count
 
 
-def main():
-    walker_exe, pattern_exe, out = sys.argv[1:4]
-    os.makedirs(out, exist_ok=True)
+def walk_stop_close(walker_exe, pattern_exe, out):
+    """Start, walk over the test's own window, stop and look, close and look again."""
     pattern = subprocess.Popen(["wine", pattern_exe, str(PATTERN[0]), str(PATTERN[1]),
                                 str(PATTERN[2] - PATTERN[0]), str(PATTERN[3] - PATTERN[1])])
     screen.find_window("walker test pattern")
@@ -108,6 +112,269 @@ def main():
             walker.kill()
         pattern.kill()
         pattern.wait()
+
+
+def ends_at(process, timeout):
+    """The process's exit code, or None when it is still running after timeout seconds."""
+    try:
+        return process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def second_instance(walker_exe, pattern_exe, out):
+    """A second walker on the desktop brings the running one's control window to the front and ends."""
+    first = subprocess.Popen(["wine", walker_exe])
+    cover = second = None
+    try:
+        form = screen.find_window("Form1")
+        time.sleep(0.5)
+        cover = subprocess.Popen(["wine", pattern_exe, "150", "90", "300", "200"])
+        screen.find_window("walker test pattern")
+        time.sleep(0.5)
+        client = (CONTROL[0] + 3 + 1, CONTROL[1] + 22 + 1)
+        check(screen.pixel(screen.capture(), *client) != 0xF0F0F0, "another program's window covers the control window")
+        second = subprocess.Popen(["wine", walker_exe])
+        code = ends_at(second, 15)
+        check(code == 0, f"a second walker ends at once, with exit code 0 (got {code})")
+        time.sleep(0.5)
+        check(screen.pixel(screen.capture(), *client) == 0xF0F0F0, "the running walker's control window is in front")
+        screen.save_png(os.path.join(out, "win32-second-instance.png"))
+        found = subprocess.run(["xdotool", "search", "--name", "^Form1$"], capture_output=True, text=True).stdout
+        check(found.split() == [form] and first.poll() is None,
+              f"one control window, the first one's, which runs on ({found.split()})")
+        screen.xdotool("mousemove", *map(str, CLOSE_BUTTON), "click", "1")
+        code = ends_at(first, 15)
+        check(code == 0, f"the first walker closes as usual ({code})")
+    finally:
+        for process in (first, second, cover):
+            if process and process.poll() is None:
+                process.kill()
+                process.wait()
+
+
+def end_of_session(walker_exe, out):
+    """Ending the session closes the walker as a close does: the picture is wiped and the program ends."""
+    screen.xdotool("mousemove", "900", "351")
+    walker = subprocess.Popen(["wine", walker_exe])
+    try:
+        screen.find_window("Form1")
+        time.sleep(0.8)
+        desktop = screen.pixel(screen.capture(), 1020, 5)
+        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1", "mousemove", "900", "351")
+        time.sleep(1.0)
+        shown = len(stray_pixels(screen.capture(), desktop, None, window=None))
+        subprocess.run(["wine", "wineboot", "--end-session"], check=True, timeout=60)
+        code = ends_at(walker, 15)
+        check(code == 0, f"ending the session ends the program (exit code {code})")
+        time.sleep(0.8)
+        screen.save_png(os.path.join(out, "win32-session-ended.png"))
+        stray = stray_pixels(screen.capture(), desktop, None, window=None)
+        check(shown > 600 and not stray,
+              f"ending the session wiped the walker ({shown} pixels of it before, {len(stray)} after)")
+    finally:
+        if walker.poll() is None:
+            walker.kill()
+            walker.wait()
+
+
+def wallpaper_pattern(x, y):
+    """The desktop's wallpaper in the wallpaper check: unlike the test window's pattern at every pixel."""
+    return screen.unique_pattern(x, y) ^ 0xFFFFFF
+
+
+def write_wallpaper(path, width=1024, height=768):
+    rows = []
+    for y in range(height - 1, -1, -1):
+        row = bytearray(width * 3)
+        for x in range(width):
+            c = wallpaper_pattern(x, y)
+            row[3 * x:3 * x + 3] = bytes((c & 0xFF, (c >> 8) & 0xFF, c >> 16))
+        rows.append(bytes(row))
+    pixels = b"".join(rows)
+    header = b"BM" + struct.pack("<IHHI", 14 + 40 + len(pixels), 0, 0, 14 + 40)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + pixels)
+
+
+def walk_frames(frames_exe, workdir):
+    """The four frames' opaque pixels as (dx, dy, colour), as the program holds them."""
+    path = os.path.join(workdir, "frames.ppm")
+    subprocess.run(["wine", frames_exe, path], check=True, timeout=60)
+    with open(path, "rb") as f:
+        width, height, rgb = screen.parse_ppm(f.read())
+    shot = (width, height, rgb)
+    frames = []
+    for i in range(width // SPRITE_W):
+        key = screen.pixel(shot, i * SPRITE_W, height - 1)
+        frames.append([(x, y, c) for y in range(height) for x in range(SPRITE_W)
+                       for c in [screen.pixel(shot, i * SPRITE_W + x, y)] if c != key])
+    return frames
+
+
+def wrong_pixels_around_walker(shot, region, background, frames):
+    """Pixels of the region that are neither background(x, y) nor part of a picture of the walker: the
+    picture of one frame at one place, and the rest of the picture of the tick before (the frame before,
+    one step back), which the desktop may not have repainted yet. Also where the picture stands."""
+    left, top, width, height = region
+    rgb = shot[2]
+    foreign = {}
+    for y in range(height):
+        for x in range(width):
+            i = (y * width + x) * 3
+            c = (rgb[i] << 16) | (rgb[i + 1] << 8) | rgb[i + 2]
+            if c != background(left + x, top + y):
+                foreign[(left + x, top + y)] = c
+    if not foreign:
+        return 0, None
+
+    def explained(at, f, among):
+        return {(at[0] + dx, at[1] + dy) for dx, dy, c in frames[f] if among.get((at[0] + dx, at[1] + dy)) == c}
+
+    low_x = min(p[0] for p in foreign)
+    low_y = min(p[1] for p in foreign)
+    best, placed = set(), None
+    for f, frame in enumerate(frames):
+        fx = min(p[0] for p in frame)
+        fy = min(p[1] for p in frame)
+        for i in range(-2, 3):
+            for j in range(-2, 5):
+                at = (low_x - fx + i, low_y - fy + j)
+                got = explained(at, f, foreign)
+                if len(got) > len(best):
+                    best, placed = got, (at, f)
+    if not placed:
+        return len(foreign), None
+    rest = {p: c for p, c in foreign.items() if p not in best}
+    (ax, ay), f = placed
+    before = max((explained((ax + 4, ay + s), (f - 1) % len(frames), rest) for s in (-2, 0, 2)), key=len)
+    return len(rest) - len(before), placed
+
+
+def over_the_wallpaper(walker_exe, pattern_exe, frames_exe, out):
+    """In a desktop of its own with a wallpaper that the desktop repaints exactly, a window of another
+    program opens under the walking sprite; the walker is stopped on it, the window closes and takes the
+    frozen picture with it, and the walker starts again. Every screen seen meanwhile must be the
+    background with the walker's own picture on it, and not one pixel else."""
+    with tempfile.TemporaryDirectory() as workdir:
+        frames = walk_frames(frames_exe, workdir)
+    write_wallpaper(os.path.join(os.environ["WINEPREFIX"], "drive_c", "walker-wallpaper.bmp"))
+    key = r"HKCU\Control Panel\Desktop"
+
+    def forget_wallpaper():
+        for value in ("Wallpaper", "TileWallpaper"):
+            subprocess.run(["wine", "reg", "delete", key, "/v", value, "/f"], capture_output=True)
+
+    subprocess.run(["wine", "reg", "add", key, "/v", "Wallpaper", "/d", r"C:\walker-wallpaper.bmp", "/f"],
+                   check=True, capture_output=True)
+    subprocess.run(["wine", "reg", "add", key, "/v", "TileWallpaper", "/d", "0", "/f"], check=True,
+                   capture_output=True)
+    fast = screen.FastScreen()
+    desktop = subprocess.Popen(["wine", "explorer", "/desktop=Wallpaper,1024x768", walker_exe])
+    try:
+        form = screen.find_window("Form1")
+        # A desktop reads its wallpaper when it starts, so the prefix's other desktops stay plain.
+        forget_wallpaper()
+        time.sleep(0.8)
+        seen = len(stray_pixels(fast.grab(0, 0, 1024, 768), wallpaper_pattern, None, window=None))
+        check(seen == 0, f"the desktop shows the wallpaper pixel for pixel ({seen} pixels differ)")
+        screen.xdotool("mousemove", "900", "380")
+        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1", "mousemove", "900", "380")
+        time.sleep(0.6)
+        x, y = map(int, re.fullmatch(r"\(X:(-?\d+),Y:(-?\d+)\)", fast.title(form)).groups())
+        window = (x - 70, y - 40, 210, 160)
+        subprocess.Popen(["wine", "explorer", "/desktop=Wallpaper,1024x768", pattern_exe, *map(str, window)]).wait()
+        screen.find_window("walker test pattern")
+        region = (window[0] - 100, window[1] - 40, window[2] + 120, window[3] + 80)
+
+        def in_window(px, py):
+            return window[0] <= px < window[0] + window[2] and window[1] <= py < window[1] + window[3]
+
+        def with_window(px, py):
+            if in_window(px, py):
+                return screen.unique_pattern(px - window[0], py - window[1])
+            return wallpaper_pattern(px, py)
+
+        over = watch(fast, region, 0.6)
+        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1")
+        time.sleep(0.3)
+        # Over a window of another program Wine repaints the bounding box of the strip asked for, so
+        # the frozen picture may be gone already; where it was drawn is known from the title.
+        stopped = position(fast.title(form))
+        check(stopped and in_window(stopped[0] + 4, stopped[1] - 2) and in_window(stopped[0] + 57, stopped[1] + 66),
+              f"the walker stopped on the window, at {stopped}")
+        frozen = wrong_pixels_around_walker(fast.grab(*region), region, with_window, frames)
+        check(frozen[0] == 0, f"stopped, the screen is the window with nothing but the walker on it ({frozen})")
+        screen.xdotool("mousemove", str(window[0] + window[2] - 8), str(window[1] + window[3] - 8), "click", "1")
+        time.sleep(0.5)
+        gone = wrong_pixels_around_walker(fast.grab(*region), region, wallpaper_pattern, frames)
+        check(gone == (0, None), f"the window closed and took the frozen picture with it: {gone}")
+        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1", "mousemove", "900", "380")
+        started = watch(fast, region, 2.0)
+        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1")
+        time.sleep(0.3)
+        started.append(fast.grab(*region))
+        ticks = (stopped[0] - position(fast.title(form))[0]) // 4
+        screen.save_png(os.path.join(out, "win32-wallpaper-restarted.png"))
+        for name, shots, background, steps in (("over the window", over, with_window, None),
+                                               ("after Start", started, wallpaper_pattern, ticks)):
+            results = [wrong_pixels_around_walker(shot, region, background, frames) for shot in shots]
+            for i, (shot, result) in enumerate(zip(shots, results)):
+                if result[0]:
+                    save_ppm(os.path.join(out, f"win32-wallpaper-wrong-{name.replace(' ', '-')}-{i}.ppm"), shot)
+            places = {r[1][0] for r in results if r[1]}
+            worst = max(r[0] for r in results)
+            print(f"      {name}: {len(shots)} different screens, the picture at {len(places)} places, "
+                  f"wrong pixels per screen {[r[0] for r in results]}")
+            check(worst == 0, f"{name}, every screen seen is the background with the walker's picture on it "
+                              f"and nothing else ({worst} wrong pixels at worst)")
+            if steps is not None:
+                check(len(places) >= steps, f"{name}, the picture was seen at each of the {steps} places it "
+                                            f"was drawn ({len(places)})")
+        screen.xdotool("mousemove", *map(str, CLOSE_BUTTON), "click", "1")
+        check(ends_at(desktop, 15) is not None, "the walker closes, and its desktop with it")
+    finally:
+        forget_wallpaper()
+        if desktop.poll() is None:
+            # The walker is the desktop's child, out of our reach but by name.
+            subprocess.run(["wine", "taskkill", "/F", "/IM", os.path.basename(walker_exe)], capture_output=True)
+            subprocess.run(["wine", "taskkill", "/F", "/IM", os.path.basename(pattern_exe)], capture_output=True)
+            if ends_at(desktop, 15) is None:
+                desktop.kill()
+                desktop.wait()
+        fast.close()
+
+
+def save_ppm(path, shot):
+    width, height, rgb = shot
+    with open(path, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (width, height) + rgb)
+
+
+def position(title):
+    m = re.fullmatch(r"\(X:(-?\d+),Y:(-?\d+)\)", title or "")
+    return (int(m.group(1)), int(m.group(2))) if m else None
+
+
+def watch(fast, region, seconds):
+    """Every different picture the region shows during that time, read as fast as the server gives them."""
+    shots = []
+    until = time.time() + seconds
+    while time.time() < until:
+        shot = fast.grab(*region)
+        if not shots or shot[2] != shots[-1][2]:
+            shots.append(shot)
+    return shots
+
+
+def main():
+    walker_exe, pattern_exe, out, frames_exe = sys.argv[1:5]
+    os.makedirs(out, exist_ok=True)
+    walk_stop_close(walker_exe, pattern_exe, out)
+    second_instance(walker_exe, pattern_exe, out)
+    end_of_session(walker_exe, out)
+    over_the_wallpaper(walker_exe, pattern_exe, frames_exe, out)
     print(f"{len(FAILURES)} failed" if FAILURES else "all end-to-end checks passed")
     return 1 if FAILURES else 0
 

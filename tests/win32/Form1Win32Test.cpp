@@ -8,6 +8,7 @@
 #include "desktop/win32/Win32Desktop.h"
 #include "toolkit/win32/Win32Backend.h"
 #include "toolkit/win32/Win32ImageList.h"
+#include "toolkit/win32/Win32SingleInstance.h"
 
 namespace {
 
@@ -61,6 +62,30 @@ protected:
             }
             ::Sleep(5);
         } while (static_cast<int32_t>(until - ::GetTickCount()) > 0);
+    }
+
+    // What the screen shows where the walker was drawn at.
+    TPixelBuffer SpriteArea(TPoint at)
+    {
+        TPixelBuffer pixels(54, 65);
+        desktop_.GetDC()->ReadPixels(Bounds(at.X, at.Y, 54, 65), pixels.View(), Point(0, 0));
+        return pixels;
+    }
+
+    // The whole-screen repaint has put the plain desktop back where the walker's picture was.
+    void ExpectWiped(TPoint at, const TPixelBuffer& before)
+    {
+        const TPixelBuffer after = SpriteArea(at);
+        int changed = 0;
+        int uniform = 0;
+        for (int32_t y = 0; y < 65; ++y) {
+            for (int32_t x = 0; x < 54; ++x) {
+                changed += before.At(x, y) != after.At(x, y);
+                uniform += after.At(x, y) == after.At(0, 0);
+            }
+        }
+        EXPECT_GT(changed, 100) << "the walker's picture was not wiped";
+        EXPECT_EQ(uniform, 54 * 65) << "only the plain desktop remains";
     }
 
     void Key(HWND target, WPARAM key)
@@ -157,10 +182,7 @@ TEST_F(Form1OnWin32, ClosingWhileRunningWipesTheWalkerAndEndsTheLoop)
     Pump(450);
     const TPoint drawnAt = Form1->LastPos;
     const std::string title = Form1->Caption();
-    auto screen = desktop_.GetDC();
-    TPixelBuffer before(54, 65);
-    screen->ReadPixels(Bounds(drawnAt.X, drawnAt.Y, 54, 65), before.View(), Point(0, 0));
-    screen.reset();
+    const TPixelBuffer before = SpriteArea(drawnAt);
     ::PostMessageW(FormWindow(), WM_CLOSE, 0, 0);
     windows_.RunMessageLoop();  // returns once the main window has gone
     EXPECT_TRUE(Form1->Closed());
@@ -168,24 +190,57 @@ TEST_F(Form1OnWin32, ClosingWhileRunningWipesTheWalkerAndEndsTheLoop)
     EXPECT_FALSE(Form1->WorkBitmap);
     Pump(400);
     EXPECT_EQ(Form1->Caption(), title) << "no tick after close";
-    // The whole-screen repaint has put the desktop back where the walker was.
-    TPixelBuffer after(54, 65);
-    desktop_.GetDC()->ReadPixels(Bounds(drawnAt.X, drawnAt.Y, 54, 65), after.View(), Point(0, 0));
-    int changed = 0;
-    for (int32_t y = 0; y < 65; ++y) {
-        for (int32_t x = 0; x < 54; ++x) {
-            changed += before.At(x, y) != after.At(x, y);
-        }
+    ExpectWiped(drawnAt, before);
+}
+
+// Ending the session closes the program as a close does, which wipes the walker; a session end
+// that is called off leaves it walking.
+TEST_F(Form1OnWin32, EndingTheSessionWipesTheWalkerAsCloseDoes)
+{
+    ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
+    Pump(450);
+    EXPECT_EQ(::SendMessageW(FormWindow(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    ::SendMessageW(FormWindow(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    const TPoint walking = Form1->SpritePos;
+    Pump(250);
+    EXPECT_FALSE(Form1->Closed());
+    EXPECT_LT(Form1->SpritePos.X, walking.X) << "the walker stopped when the session end was called off";
+    const TPoint drawnAt = Form1->LastPos;
+    const TPixelBuffer before = SpriteArea(drawnAt);
+    ::SendMessageW(FormWindow(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_TRUE(Form1->Closed());
+    EXPECT_FALSE(Form1->WorkBitmap) << "FormClose did not run";
+    Pump(400);
+    ExpectWiped(drawnAt, before);
+}
+
+// One walker per desktop: a second instance finds the running one's control window and brings it
+// to the front, minimized or not, and does not take the desktop; once the first has gone it is free.
+TEST_F(Form1OnWin32, ASecondInstanceBringsTheRunningOneToTheFront)
+{
+    {
+        TWin32SingleInstance first(windows_);
+        ASSERT_TRUE(first.Acquire());
+        first.Announce(*Form1);
+        HWND other = ::CreateWindowExW(0, L"STATIC", L"another program", WS_POPUP | WS_VISIBLE, 600, 100, 120, 80,
+                                       nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        ::SetForegroundWindow(other);
+        Pump(50);
+        ASSERT_EQ(::GetForegroundWindow(), other);
+        TWin32SingleInstance second(windows_);
+        EXPECT_FALSE(second.Acquire());
+        Pump(50);
+        EXPECT_EQ(::GetForegroundWindow(), FormWindow());
+        ::ShowWindow(FormWindow(), SW_MINIMIZE);
+        Pump(50);
+        TWin32SingleInstance third(windows_);
+        EXPECT_FALSE(third.Acquire());
+        Pump(50);
+        EXPECT_FALSE(::IsIconic(FormWindow()));
+        ::DestroyWindow(other);
     }
-    EXPECT_GT(changed, 100) << "the walker's picture was wiped";
-    const TColor32 corner = after.At(0, 0);
-    int uniform = 0;
-    for (int32_t y = 0; y < 65; ++y) {
-        for (int32_t x = 0; x < 54; ++x) {
-            uniform += after.At(x, y) == corner;
-        }
-    }
-    EXPECT_EQ(uniform, 54 * 65) << "only the plain desktop remains";
+    TWin32SingleInstance next(windows_);
+    EXPECT_TRUE(next.Acquire());
 }
 
 TEST_F(Form1OnWin32, GdiAndUserObjectsStayFlatOverThousandsOfTicks)

@@ -1,5 +1,5 @@
 // A window for end-to-end checks: a borderless window whose every pixel differs, so a stray pixel
-// of the walker shows in a screenshot.  PatternWindow.exe LEFT TOP WIDTH HEIGHT
+// of the walker shows in a screenshot; a click closes it.  PatternWindow.exe LEFT TOP WIDTH HEIGHT
 #include <cstdlib>
 #include <cwchar>
 
@@ -16,6 +16,9 @@ LRESULT CALLBACK PatternProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         return 1;
     case WM_PAINT:
         PaintPattern(hwnd, UniquePattern);
+        return 0;
+    case WM_LBUTTONUP:
+        ::DestroyWindow(hwnd);
         return 0;
     case WM_DESTROY:
         ::PostQuitMessage(0);

@@ -52,7 +52,9 @@ public:
     ~TWin32Harness() override
     {
         for (auto& w : windows_) {
-            ::DestroyWindow(w->Handle);
+            if (w->Handle) {
+                ::DestroyWindow(w->Handle);
+            }
         }
         Pump();
     }
@@ -69,6 +71,33 @@ public:
         ::ShowWindow(window->Handle, SW_SHOWNOACTIVATE);
         ::UpdateWindow(window->Handle);
         windows_.push_back(std::move(window));
+        ProcessMessages();
+    }
+
+    void MoveWindow(size_t window, TPoint to) override
+    {
+        ::SetWindowPos(windows_.at(window)->Handle, nullptr, to.X, to.Y, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+        ProcessMessages();
+    }
+
+    void RemoveWindow(size_t window) override
+    {
+        TTestWindow& target = *windows_.at(window);
+        ::DestroyWindow(target.Handle);
+        target.Handle = nullptr;
+        ProcessMessages();
+    }
+
+    void SetWindowPaint(size_t window, TPaint paint, const TRect& area) override
+    {
+        TTestWindow& target = *windows_.at(window);
+        target.Paint = std::move(paint);
+        POINT origin{0, 0};
+        ::ClientToScreen(target.Handle, &origin);
+        const RECT part{area.Left - origin.x, area.Top - origin.y, area.Right - origin.x, area.Bottom - origin.y};
+        ::InvalidateRect(target.Handle, &part, FALSE);
+        ::UpdateWindow(target.Handle);
         ProcessMessages();
     }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "tests/x11/X11Harness.h"
 #include "toolkit/IcoDecoder.h"
 #include "toolkit/x11/X11Backend.h"
+#include "toolkit/x11/X11SingleInstance.h"
 // Xlib's macros (None, Bool, Status ...) come last, after every other header has been read.
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
@@ -152,9 +155,40 @@ public:
         XDestroyWindow(Get(), w);
         x_.Check("Destroying a window");
     }
+    // A window of this client's own on top of the others at r, until this client goes.
+    Window Cover(const TRect& r)
+    {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        const Window w = XCreateWindow(Get(), Root(), r.Left, r.Top, static_cast<unsigned>(r.Width()),
+                                       static_cast<unsigned>(r.Height()), 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWOverrideRedirect, &attributes);
+        covers_.push_back(std::make_unique<ScopedXWindow>(Get(), w));
+        XMapRaised(Get(), w);
+        x_.Check("Covering the screen");
+        return w;
+    }
+    // Whether upper lies above lower among the root's children.
+    bool Stacked(Window upper, Window lower)
+    {
+        Window root = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(Get(), Root(), &root, &parent, &children, &count);
+        int up = -1;
+        int low = -1;
+        for (unsigned i = 0; i < count; ++i) {
+            up = children[i] == upper ? static_cast<int>(i) : up;
+            low = children[i] == lower ? static_cast<int>(i) : low;
+        }
+        XFree(children);
+        return up >= 0 && low >= 0 && up > low;
+    }
 
 private:
     ScopedXDisplay x_;
+    std::vector<std::unique_ptr<ScopedXWindow>> covers_;
 };
 
 std::vector<TIconImage> ProgramIcon()
@@ -417,6 +451,44 @@ TEST_F(X11Form1, ClosingThroughTheWindowManagerRunsFormCloseAndEndsTheLoop)
     const std::string caption = Form1->Caption();
     windows_.RunFor(250);
     EXPECT_EQ(Form1->Caption(), caption) << "a tick after the close";
+}
+
+// A terminating signal closes the program as Close does, but from within the loop: the handler
+// itself touches nothing, FormClose runs once the loop sees the signal, and the loop ends.
+TEST_F(X11Form1, ATerminatingSignalClosesTheFormFromTheLoop)
+{
+    windows_.CloseOnSignals({SIGTERM, SIGINT, SIGHUP});
+    Click();
+    windows_.RunFor(250);
+    std::raise(SIGHUP);
+    EXPECT_FALSE(Form1->Closed()) << "closed within the signal handler";
+    windows_.RunMessageLoop();  // returns once the main window has gone
+    EXPECT_TRUE(Form1->Closed());
+    EXPECT_FALSE(Form1->WorkBitmap) << "FormClose did not run";
+    EXPECT_FALSE(other_.Exists(window_));
+    EXPECT_EQ(windows_.ClosingSignal(), SIGHUP);
+}
+
+// One walker per screen: a second instance on the screen finds the first, brings its control
+// window to the front and does not take the screen; another screen of the display is free, and so
+// is this one once the first has gone.
+TEST_F(X11Form1, ASecondInstanceOnTheScreenBringsTheFirstForwardAndStaysOut)
+{
+    const std::string display = TX11Harness::TestDisplay();
+    {
+        TX11SingleInstance first(windows_, display.c_str());
+        ASSERT_TRUE(first.Acquire());
+        first.Announce(*Form1);
+        const Window cover = other_.Cover(Bounds(150, 100, 300, 200));
+        ASSERT_TRUE(other_.Stacked(cover, window_));
+        TX11SingleInstance second(windows_, display.c_str());
+        EXPECT_FALSE(second.Acquire());
+        EXPECT_TRUE(other_.Stacked(window_, cover)) << "the running walker's window is still covered";
+        TX11SingleInstance onScreen1(windows_, (display + ".1").c_str());
+        EXPECT_TRUE(onScreen1.Acquire());
+    }
+    TX11SingleInstance next(windows_, display.c_str());
+    EXPECT_TRUE(next.Acquire());
 }
 
 TEST_F(X11Form1, AnXErrorInAHandlerIsShownAndAVanishedWindowClosesTheForm)

@@ -6,6 +6,9 @@
 
 #include "base/Exception.h"
 #include "tests/x11/X11Harness.h"
+#include "base/Exception.h"
+#include "toolkit/Graphics.h"
+#include "walker/Walker.h"
 // Xlib's macros (None, Bool, Status ...) come last, after every other header has been read.
 #include "desktop/x11/X11Guards.h"
 
@@ -205,6 +208,94 @@ TEST(X11OtherScreens, PointerOnAnotherScreenIsNotRead)
     TPoint p = Point(7, 7);
     EXPECT_FALSE(desktop.GetCursorPos(p));
     EXPECT_EQ(p, Point(7, 7));
+}
+
+// A 16-bit screen rounds the colours of the walker's picture. The walker still knows its own
+// picture on the screen when it sees it again, so it leaves no ghost of itself in the sprite's
+// see-through pixels while it walks, and no trail.
+TEST(X11OtherScreens, OnASixteenBitScreenTheWalkerKnowsItsOwnPicture)
+{
+    TX11Harness harness(OtherScreen(1));
+    SetDesktop(&harness.Surface());
+    harness.AddWindow(Bounds(0, 0, 320, 240), UniquePattern);
+    const TPixelBuffer clean = harness.Capture(Rect(0, 0, 320, 240));
+    constexpr TColor32 kKey = 0x00FFFFFF;
+    TBitmap picture;
+    picture.SetSize(54, 65);
+    for (int32_t y = 0; y < 65; ++y) {
+        for (int32_t x = 0; x < 54; ++x) {
+            if ((x / 3 + y / 3) % 2 == 0) {
+                picture.Pixels().At(x, y) = Rgb(static_cast<uint8_t>(13 + x * 4), static_cast<uint8_t>(7 + y * 3), 0x93);
+            }
+        }
+    }
+    picture.SetTransparent(true);
+    harness.SetCursorPos(Point(0, 120));
+    int ghost = 0;
+    TPoint at;
+    {
+        TWalker walker;
+        walker.SpriteWidth = 54;
+        walker.SpriteHeight = 65;
+        walker.CreateBuffers();
+        walker.SpritePos = walker.LastPos = Point(240, 80);
+        walker.SaveBackground();
+        for (int tick = 0; tick < 30; ++tick) {
+            at = walker.SpritePos;
+            walker.DrawSprite(&picture);
+            const TPixelBuffer shown = harness.Capture(Bounds(at.X, at.Y, 54, 65));
+            for (int32_t y = 0; y < 65; ++y) {
+                for (int32_t x = 0; x < 54; ++x) {
+                    const TPoint p = Point(at.X + x, at.Y + y);
+                    if (picture.Pixels().At(x, y) == kKey && p.X >= 0 && p.X < 320 &&
+                        shown.At(x, y) != clean.At(p.X, p.Y)) {
+                        ++ghost;
+                    }
+                }
+            }
+            walker.MoveSprite();
+            harness.ProcessMessages();
+        }
+    }
+    EXPECT_EQ(ghost, 0) << "see-through pixels of the sprite that did not show the window beneath";
+    const TPixelBuffer after = harness.Capture(Rect(0, 0, 320, 240));
+    int trail = 0;
+    for (int32_t y = 0; y < 240; ++y) {
+        for (int32_t x = 0; x < 320; ++x) {
+            trail += !Bounds(at.X, at.Y, 54, 65).Contains(Point(x, y)) && after.At(x, y) != clean.At(x, y);
+        }
+    }
+    EXPECT_EQ(trail, 0);
+    harness.Surface().RedrawWindow(nullptr);
+    harness.ProcessMessages();
+    SetDesktop(nullptr);
+}
+
+// With the pointer on another screen of the display the walker has nothing to follow: it goes
+// straight for as long as that lasts, and follows again as soon as the pointer is back.
+TEST(X11OtherScreens, WithThePointerOnAnotherScreenTheWalkerGoesStraight)
+{
+    TX11Harness first;
+    TX11Harness second(OtherScreen(1));
+    SetDesktop(&first.Surface());
+    TWalker walker;
+    walker.SpriteWidth = 54;
+    walker.SpriteHeight = 65;
+    walker.PlaceSprite();
+    first.SetCursorPos(Point(10, 700));
+    for (int i = 0; i < 3; ++i) {
+        walker.MoveSprite();
+    }
+    ASSERT_EQ(walker.SpritePos.Y, 357);
+    second.SetCursorPos(Point(10, 10));
+    for (int i = 0; i < 50; ++i) {
+        walker.MoveSprite();
+        ASSERT_EQ(walker.SpritePos.Y, 357) << "move " << i << " with the pointer on screen 1";
+    }
+    first.SetCursorPos(Point(10, 100));
+    walker.MoveSprite();
+    EXPECT_EQ(walker.SpritePos.Y, 355);
+    SetDesktop(nullptr);
 }
 
 TEST(X11OtherScreens, AColormappedScreenRefusesItsDrawingContext)

@@ -37,6 +37,19 @@ struct TX11Harness::TImpl {
     Display* Get() const { return Connection.Get(); }
     Window Root() const { return RootWindow(Get(), ScreenNumber); }
 
+    // A window's whole client area as paint gives it, in the screen's format.
+    ScopedXImage PaintedImage(const TRect& bounds, const TDesktopHarness::TPaint& paint)
+    {
+        TPixelBuffer pixels(bounds.Width(), bounds.Height());
+        for (int32_t y = 0; y < pixels.Height(); ++y) {
+            for (int32_t x = 0; x < pixels.Width(); ++x) {
+                pixels.View().At(x, y) = paint(x, y);
+            }
+        }
+        return ImageFromPixels(Get(), DefaultVisual(Get(), ScreenNumber), DefaultDepth(Get(), ScreenNumber), Format,
+                               pixels.View(), pixels.View().Bounds());
+    }
+
     TX11Desktop Desktop;
     ScopedXDisplay Connection;
     int ScreenNumber;
@@ -68,15 +81,7 @@ TX11Desktop& TX11Harness::Surface() { return impl_->Desktop; }
 void TX11Harness::AddWindow(const TRect& bounds, TPaint paint)
 {
     Display* display = impl_->Get();
-    TPixelBuffer pixels(bounds.Width(), bounds.Height());
-    for (int32_t y = 0; y < pixels.Height(); ++y) {
-        for (int32_t x = 0; x < pixels.Width(); ++x) {
-            pixels.View().At(x, y) = paint(x, y);
-        }
-    }
-    ScopedXImage image = ImageFromPixels(display, DefaultVisual(display, impl_->ScreenNumber),
-                                         DefaultDepth(display, impl_->ScreenNumber), impl_->Format, pixels.View(),
-                                         pixels.View().Bounds());
+    ScopedXImage image = impl_->PaintedImage(bounds, paint);
 
     // No background, so that the server leaves a repaint wholly to the window, as a window that
     // erases nothing on Windows does; override-redirect puts it exactly at bounds.
@@ -91,6 +96,37 @@ void TX11Harness::AddWindow(const TRect& bounds, TPaint paint)
     impl_->Windows.push_back(std::make_unique<TTestWindow>(display, handle, std::move(image), bounds));
     XMapRaised(display, handle);
     impl_->Connection.Check("Showing a test window");
+    ProcessMessages();
+}
+
+void TX11Harness::MoveWindow(size_t window, TPoint to)
+{
+    TTestWindow& target = *impl_->Windows.at(window);
+    XMoveWindow(impl_->Get(), target.Handle.Get(), to.X, to.Y);
+    // The server moves what the window showed along with it, the walker's drawing over it included.
+    XClearArea(impl_->Get(), target.Handle.Get(), 0, 0, 0, 0, True);
+    target.Bounds = ::Bounds(to.X, to.Y, target.Bounds.Width(), target.Bounds.Height());
+    impl_->Connection.Check("Moving a test window");
+    ProcessMessages();
+}
+
+void TX11Harness::RemoveWindow(size_t window)
+{
+    impl_->Windows.at(window).reset();
+    impl_->Connection.Check("Closing a test window");
+    ProcessMessages();
+}
+
+void TX11Harness::SetWindowPaint(size_t window, TPaint paint, const TRect& area)
+{
+    TTestWindow& target = *impl_->Windows.at(window);
+    target.Image = impl_->PaintedImage(target.Bounds, paint);
+    const TRect part = Intersection(area, target.Bounds);
+    if (!part.IsEmpty()) {
+        XClearArea(impl_->Get(), target.Handle.Get(), part.Left - target.Bounds.Left, part.Top - target.Bounds.Top,
+                   static_cast<unsigned>(part.Width()), static_cast<unsigned>(part.Height()), True);
+    }
+    impl_->Connection.Check("Repainting a test window");
     ProcessMessages();
 }
 
@@ -113,7 +149,7 @@ bool TX11Harness::HandleEvents()
         }
         const XExposeEvent& expose = event.xexpose;
         for (auto& window : impl_->Windows) {
-            if (window->Handle.Get() != expose.window) {
+            if (!window || window->Handle.Get() != expose.window) {
                 continue;
             }
             XPutImage(display, expose.window, DefaultGC(display, impl_->ScreenNumber), window->Image.Get(), expose.x,

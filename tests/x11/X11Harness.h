@@ -19,6 +19,9 @@ public:
 
     TX11Desktop& Surface() override;
     void AddWindow(const TRect& bounds, TPaint paint) override;
+    void MoveWindow(size_t window, TPoint to) override;
+    void RemoveWindow(size_t window) override;
+    void SetWindowPaint(size_t window, TPaint paint, const TRect& area) override;
     void SetCursorPos(TPoint p) override;
     void ProcessMessages() override;
     int PaintCount(size_t window) override;

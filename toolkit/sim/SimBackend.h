@@ -34,6 +34,13 @@ public:
     // Runs while a message box is "open", for tests of what happens meanwhile.
     std::function<void()> WhileMessageBoxOpen;
     bool Shown(const TForm& form) const { return shown_.count(&form) != 0; }
+    // Another program has asked for the form's window to come to the front; counted here.
+    void BringToFront(const TForm& form) { ++broughtToFront_[&form]; }
+    int BroughtToFront(const TForm& form) const
+    {
+        const auto it = broughtToFront_.find(&form);
+        return it == broughtToFront_.end() ? 0 : it->second;
+    }
     bool Exists(const TForm& form) const { return windows_.count(&form) != 0; }
     uint64_t Now() const { return now_; }
     size_t RunningTimers() const { return timers_.size(); }
@@ -45,6 +52,7 @@ private:
     };
     std::map<const TForm*, bool> windows_;
     std::map<const TForm*, bool> shown_;
+    std::map<const TForm*, int> broughtToFront_;
     std::map<uintptr_t, TDue> timers_;
     uintptr_t nextId_ = 1;
     uint64_t now_ = 0;

@@ -145,6 +145,15 @@ LRESULT CALLBACK TWin32WindowBackend::TImpl::FormProc(HWND hwnd, UINT message, W
     case WM_CLOSE:
         form.Close();
         return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // The session ends once this returns, and the process with it: the form closes now, as a
+        // close by the user does. A session end called off leaves it running.
+        if (wparam) {
+            form.Close();
+        }
+        return 0;
     case WM_DESTROY:
         if (Application->MainForm() == &form) {
             active->MainClosed = true;

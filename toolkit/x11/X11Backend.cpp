@@ -467,9 +467,28 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
             timeout = static_cast<int>(std::max<decltype(wait)>(0, wait));
         }
-        pollfd connection{ConnectionNumber(display), POLLIN, 0};
-        if (poll(&connection, 1, timeout) < 0 && errno != EINTR) {
+        pollfd waits[2] = {{ConnectionNumber(display), POLLIN, 0}, {Signals ? Signals->Fd() : -1, POLLIN, 0}};
+        if (poll(waits, Signals ? 2 : 1, timeout) < 0 && errno != EINTR) {
             throw Exception(Format("Waiting for the X server failed (errno %d)", errno));
+        }
+        if (Signals && (waits[1].revents & POLLIN)) {
+            CloseForSignals();
+        }
+    }
+}
+
+void TX11WindowBackend::TImpl::CloseForSignals()
+{
+    for (const int number : Signals->Take()) {
+        if (ClosingSignal != 0) {
+            continue;
+        }
+        ClosingSignal = number;
+        if (Box) {
+            Box->Done = true;
+        }
+        if (TForm* main = Application->MainForm()) {
+            main->Close();
         }
     }
 }
@@ -646,6 +665,14 @@ void TX11WindowBackend::RunFor(uint32_t milliseconds)
 {
     impl_->Loop([this] { return impl_->MainClosed; }, TClock::now() + std::chrono::milliseconds(milliseconds));
 }
+
+void TX11WindowBackend::CloseOnSignals(const std::vector<int>& signals)
+{
+    impl_->Signals.reset();
+    impl_->Signals = std::make_unique<TSignalPipe>(signals);
+}
+
+int TX11WindowBackend::ClosingSignal() const { return impl_->ClosingSignal; }
 
 
 unsigned long TX11WindowBackend::FormWindow(const TForm& form) const

@@ -37,6 +37,12 @@ public:
     // Runs the loop's work for the given time, or until the main form has closed.
     void RunFor(uint32_t milliseconds);
 
+    // From now on each of these signals closes the main form, as Close does, from within the
+    // loop; the handler itself does nothing but tell the loop.
+    void CloseOnSignals(const std::vector<int>& signals);
+    // The signal that closed the main form; 0 when none did.
+    int ClosingSignal() const;
+
     // Seams for tests: a message box that does not block, and a platform without timers.
     std::function<void(const std::string& title, const std::string& text)> MessageBoxHook;
     bool FailTimers = false;

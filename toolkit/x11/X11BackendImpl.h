@@ -14,6 +14,7 @@
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
 #include "toolkit/x11/X11Backend.h"
+#include "toolkit/x11/X11Signals.h"
 #include "toolkit/x11/X11Text.h"
 
 using TClock = std::chrono::steady_clock;
@@ -111,6 +112,7 @@ struct TX11WindowBackend::TImpl {
     };
     void PutPicture(Window window, TBitmap& picture, TX11Font& font, const std::vector<TCaption>& captions);
     bool RunDueTimer();
+    void CloseForSignals();
     std::optional<TClock::time_point> NextDue() const;
     TX11Font& MessageFont();
 
@@ -131,4 +133,6 @@ struct TX11WindowBackend::TImpl {
     std::unique_ptr<TX11Font> BoxFont;
     std::unique_ptr<TBitmap> ErrorSign;
     bool MainClosed = false;
+    std::unique_ptr<TSignalPipe> Signals;
+    int ClosingSignal = 0;
 };
