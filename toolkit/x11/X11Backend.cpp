@@ -26,23 +26,6 @@ const char* const kAtomNames[aAtomCount] = {
     "_NET_WM_STATE", "_NET_WM_STATE_MODAL",
 };
 
-class ScopedXPixmap {
-public:
-    ScopedXPixmap(Display* display, Drawable on, int32_t width, int32_t height, int depth)
-        : display_(display), pixmap_(XCreatePixmap(display, on, static_cast<unsigned>(width),
-                                                   static_cast<unsigned>(height), static_cast<unsigned>(depth)))
-    {
-    }
-    ~ScopedXPixmap() { XFreePixmap(display_, pixmap_); }
-    ScopedXPixmap(const ScopedXPixmap&) = delete;
-    ScopedXPixmap& operator=(const ScopedXPixmap&) = delete;
-    Pixmap Get() const { return pixmap_; }
-
-private:
-    Display* display_;
-    Pixmap pixmap_;
-};
-
 XIOErrorHandler previousIoHandler = nullptr;
 
 int LostDisplay(Display* display)
