@@ -29,6 +29,7 @@ int main(int argc, char** argv)
         SetDesktop(&desktop);
         TX11WindowBackend windows;
         SetWindowBackend(&windows);
+        windows.WatchDescriptor(desktop.ConnectionFd(), [&desktop] { desktop.HandleEvents(); });
         const TEmbeddedFile icon = WalkerIco();
         windows.SetIcon(DecodeIco(icon.Data, icon.Size));
         TComponentsFirst componentsFirst;

@@ -436,6 +436,15 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         if (until && now >= *until) {
             return;
         }
+        // Not through Application->Call: its success would let a tick that fails every time show
+        // its failure again after each one.
+        for (const TWatchedDescriptor& watched : Watched) {
+            try {
+                watched.Ready();
+            } catch (const std::exception& failure) {
+                Application->ShowException(failure);
+            }
+        }
         if (XPending(display)) {
             continue;
         }
@@ -443,15 +452,18 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         if (until && (!wake || *until < *wake)) {
             wake = until;
         }
-        // No timer and no deadline: sleep until the server sends something.
+        // No timer and no deadline: sleep until the server, or a watched descriptor, has something.
         int timeout = -1;
         if (wake) {
             // A timer may have fallen due since it was last looked at: then no wait at all.
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
             timeout = static_cast<int>(std::max<decltype(wait)>(0, wait));
         }
-        pollfd connection{ConnectionNumber(display), POLLIN, 0};
-        if (poll(&connection, 1, timeout) < 0 && errno != EINTR) {
+        std::vector<pollfd> descriptors{pollfd{ConnectionNumber(display), POLLIN, 0}};
+        for (const TWatchedDescriptor& watched : Watched) {
+            descriptors.push_back(pollfd{watched.Fd, POLLIN, 0});
+        }
+        if (poll(descriptors.data(), descriptors.size(), timeout) < 0 && errno != EINTR) {
             throw Exception(Format("Waiting for the X server failed (errno %d)", errno));
         }
     }
@@ -623,6 +635,11 @@ void TX11WindowBackend::TImpl::PaintForm(TFormRecord& record)
 void TX11WindowBackend::RunMessageLoop()
 {
     impl_->Loop([this] { return impl_->MainClosed; }, std::nullopt);
+}
+
+void TX11WindowBackend::WatchDescriptor(int fd, std::function<void()> ready)
+{
+    impl_->Watched.push_back(TWatchedDescriptor{fd, std::move(ready)});
 }
 
 void TX11WindowBackend::RunFor(uint32_t milliseconds)

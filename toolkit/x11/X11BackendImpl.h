@@ -86,6 +86,11 @@ struct TTimerRecord {
     TClock::time_point Due;
 };
 
+struct TWatchedDescriptor {
+    int Fd;
+    std::function<void()> Ready;
+};
+
 struct TX11WindowBackend::TImpl {
     explicit TImpl(const char* displayName);
 
@@ -126,6 +131,7 @@ struct TX11WindowBackend::TImpl {
     std::map<TForm*, std::unique_ptr<TFormRecord>> Forms;
     std::map<TBitBtn*, TFormRecord*> Buttons;
     std::map<uintptr_t, TTimerRecord> Timers;
+    std::vector<TWatchedDescriptor> Watched;
     uintptr_t NextTimerId = 1;
     TMessageBox* Box = nullptr;
     std::unique_ptr<TX11Font> BoxFont;
