@@ -7,7 +7,7 @@ packages=(
     cmake make g++ googletest python3 bc procps pkg-config
     g++-mingw-w64-i686-posix mingw-w64-i686-dev
     wine wine32:i386
-    xvfb xauth x11-utils xdotool imagemagick openbox
+    xvfb xauth x11-utils xdotool imagemagick openbox picom
     fonts-wine fonts-wqy-microhei
     libx11-dev libxext-dev libxft-dev libfontconfig-dev libxtst-dev
     cppcheck clang-tidy time

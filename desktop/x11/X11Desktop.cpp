@@ -9,6 +9,7 @@
 #include "base/RectList.h"
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
+#include "desktop/x11/X11SpriteWindow.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ struct TX11Desktop::TConnection {
     Visual* RootVisual;
     int Depth;
     ScopedXWindow Refresh;
+    std::vector<TX11SpriteWindow*> Sprites;
 };
 
 // The root window seen through its children: what the screen displays.
@@ -208,15 +210,53 @@ std::string TX11Desktop::WhyDrawingIsHidden()
         return "This is a Wayland session, where a program cannot draw over the other windows, so the walker "
                "will not be seen. The program runs anyway.";
     }
-    const std::string selection = Format("_NET_WM_CM_S%d", x_->ScreenNumber);
-    const Atom atom = XInternAtom(x_->Get(), selection.c_str(), False);
-    const Window owner = XGetSelectionOwner(x_->Get(), atom);
-    x_->Connection.Check("Asking for a compositing manager");
-    if (owner != None) {
+    if (CompositorRunning()) {
         return "A compositing manager is running on this screen. It shows the windows from copies of its own, "
                "so the walker, which is drawn straight onto the screen, will not be seen. The program runs anyway.";
     }
     return std::string();
+}
+
+// A compositing manager claims a screen by owning this selection.
+bool TX11Desktop::CompositorRunning()
+{
+    const std::string selection = Format("_NET_WM_CM_S%d", x_->ScreenNumber);
+    const Atom atom = XInternAtom(x_->Get(), selection.c_str(), False);
+    const Window owner = XGetSelectionOwner(x_->Get(), atom);
+    x_->Connection.Check("Asking for a compositing manager");
+    return owner != None;
+}
+
+std::string TX11Desktop::WhySpriteWindowUnavailable()
+{
+    return ChooseSpriteVisual(x_->Get(), x_->ScreenNumber, CompositorRunning()).Unavailable;
+}
+
+std::unique_ptr<TSpriteWindow> TX11Desktop::CreateSpriteWindow(int32_t width, int32_t height)
+{
+    const TX11SpriteVisual visual = ChooseSpriteVisual(x_->Get(), x_->ScreenNumber, CompositorRunning());
+    if (!visual.Unavailable.empty()) {
+        throw Exception(visual.Unavailable);
+    }
+    return std::make_unique<TX11SpriteWindow>(x_->Connection, x_->ScreenNumber, visual, width, height, x_->Sprites);
+}
+
+int TX11Desktop::ConnectionFd() const { return ConnectionNumber(x_->Get()); }
+
+void TX11Desktop::HandleEvents()
+{
+    Display* display = x_->Get();
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        for (TX11SpriteWindow* sprite : x_->Sprites) {
+            sprite->HandleEvent(event);
+        }
+    }
+    for (TX11SpriteWindow* sprite : x_->Sprites) {
+        sprite->RaiseIfCovered();
+    }
+    XFlush(display);
 }
 
 void TX11Desktop::Sync() { x_->Connection.Check("Waiting for the X server"); }

@@ -7,7 +7,7 @@
 
 // The desktop of an X server's default screen. The screen context draws on the root window
 // through its children, so it needs a server without a compositor, where the root's pixels are
-// what is displayed.
+// what is displayed; a sprite window is seen with a compositor and without.
 class TX11Desktop : public TDesktop {
 public:
     // Null name: the display in $DISPLAY. Throws an Exception when it cannot be opened.
@@ -29,6 +29,18 @@ public:
     // root, and a Wayland session shows X programs only their own windows.
     std::string WhyDrawingIsHidden();
 
+    // Sprite windows: with alpha under a compositing manager, cut to shape otherwise. They must go
+    // before the desktop.
+    std::string WhySpriteWindowUnavailable() override;
+    std::unique_ptr<TSpriteWindow> CreateSpriteWindow(int32_t width, int32_t height) override;
+
+    // The descriptor of the desktop's own connection to the X server, for the program's loop to
+    // watch; when it is readable, or before the loop waits, HandleEvents is due.
+    int ConnectionFd() const;
+    // Handles every event the connection has received, those Xlib has already read off the
+    // descriptor too: what keeps the sprite windows on top. Returns at once when there are none.
+    void HandleEvents();
+
     // Waits until the server has handled every request so far; throws the first X error among them.
     // Repaint requests only send theirs, so their errors show here or in the next call that waits.
     void Sync();
@@ -36,5 +48,6 @@ public:
 private:
     struct TConnection;
     class TScreenContext;
+    bool CompositorRunning();
     std::unique_ptr<TConnection> x_;
 };

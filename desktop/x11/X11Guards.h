@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstdint>
 #include <string>
 
 // One small guard per Xlib acquire/release pair, so that a leak or a wrong release order
@@ -92,4 +93,37 @@ public:
 private:
     Display* display_;
     Window window_;
+};
+
+class ScopedXPixmap {
+public:
+    ScopedXPixmap(Display* display, Drawable on, int32_t width, int32_t height, int depth)
+        : display_(display), pixmap_(XCreatePixmap(display, on, static_cast<unsigned>(width),
+                                                   static_cast<unsigned>(height), static_cast<unsigned>(depth)))
+    {
+    }
+    ~ScopedXPixmap() { XFreePixmap(display_, pixmap_); }
+    ScopedXPixmap(const ScopedXPixmap&) = delete;
+    ScopedXPixmap& operator=(const ScopedXPixmap&) = delete;
+    Pixmap Get() const { return pixmap_; }
+
+private:
+    Display* display_;
+    Pixmap pixmap_;
+};
+
+class ScopedXColormap {
+public:
+    ScopedXColormap(Display* display, Window window, Visual* visual)
+        : display_(display), colormap_(XCreateColormap(display, window, visual, AllocNone))
+    {
+    }
+    ~ScopedXColormap() { XFreeColormap(display_, colormap_); }
+    ScopedXColormap(const ScopedXColormap&) = delete;
+    ScopedXColormap& operator=(const ScopedXColormap&) = delete;
+    Colormap Get() const { return colormap_; }
+
+private:
+    Display* display_;
+    Colormap colormap_;
 };

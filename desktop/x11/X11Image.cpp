@@ -8,6 +8,16 @@
 
 namespace {
 
+int HostByteOrder()
+{
+    const uint32_t one = 1;
+    unsigned char first = 0;
+    std::memcpy(&first, &one, 1);
+    return first ? LSBFirst : MSBFirst;
+}
+
+}  // namespace
+
 const char* VisualClassName(int visualClass)
 {
     switch (visualClass) {
@@ -20,16 +30,6 @@ const char* VisualClassName(int visualClass)
     default: return "unknown";
     }
 }
-
-int HostByteOrder()
-{
-    const uint32_t one = 1;
-    unsigned char first = 0;
-    std::memcpy(&first, &one, 1);
-    return first ? LSBFirst : MSBFirst;
-}
-
-}  // namespace
 
 TX11PixelFormat::TX11PixelFormat(const Visual& visual, int depth)
 {
@@ -94,21 +94,28 @@ bool TX11PixelFormat::IsNative(const XImage& image) const
            green_.Mask == 0x00ff00 && blue_.Mask == 0x0000ff;
 }
 
+ScopedXImage CreateImage(Display* display, Visual* visual, int depth, int32_t width, int32_t height)
+{
+    const auto w = static_cast<unsigned>(width);
+    const auto h = static_cast<unsigned>(height);
+    ScopedXImage image(XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, w, h,
+                                    depth == 1 ? 8 : 32, 0));
+    if (!image.Get()) {
+        throw EOutOfResources(Format("Out of memory for an image of %ux%u", w, h));
+    }
+    // XDestroyImage releases the pixel memory with free(), so it comes from malloc().
+    image->data = static_cast<char*>(std::malloc(static_cast<size_t>(image->bytes_per_line) * h));
+    if (!image->data) {
+        throw EOutOfResources(Format("Out of memory for an image of %ux%u", w, h));
+    }
+    return image;
+}
+
 ScopedXImage ImageFromPixels(Display* display, Visual* visual, int depth, const TX11PixelFormat& format,
                              const TPixelView& src, const TRect& srcRect)
 {
     const auto width = static_cast<unsigned>(srcRect.Width());
-    const auto height = static_cast<unsigned>(srcRect.Height());
-    ScopedXImage image(XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, width,
-                                    height, 32, 0));
-    if (!image.Get()) {
-        throw EOutOfResources(Format("Out of memory for an image of %ux%u", width, height));
-    }
-    // XDestroyImage releases the pixel memory with free(), so it comes from malloc().
-    image->data = static_cast<char*>(std::malloc(static_cast<size_t>(image->bytes_per_line) * height));
-    if (!image->data) {
-        throw EOutOfResources(Format("Out of memory for an image of %ux%u", width, height));
-    }
+    ScopedXImage image = CreateImage(display, visual, depth, srcRect.Width(), srcRect.Height());
     if (format.IsNative(*image.Get())) {
         for (int32_t y = 0; y < srcRect.Height(); ++y) {
             std::memcpy(image->data + static_cast<ptrdiff_t>(y) * image->bytes_per_line,

@@ -3,6 +3,9 @@
 #include "base/Pixels.h"
 #include "desktop/x11/X11Guards.h"
 
+// The name of a visual class (TrueColor, PseudoColor ...), for messages.
+const char* VisualClassName(int visualClass);
+
 // How the pixel values of a TrueColor visual hold red, green and blue.
 class TX11PixelFormat {
 public:
@@ -30,6 +33,9 @@ private:
 
     TChannel red_, green_, blue_;
 };
+
+// An image of the given size and depth in the server's layout, its memory allocated, its pixels not set.
+ScopedXImage CreateImage(Display* display, Visual* visual, int depth, int32_t width, int32_t height);
 
 // srcRect of src (already clipped to src) as a new image in the screen's format, for XPutImage.
 ScopedXImage ImageFromPixels(Display* display, Visual* visual, int depth, const TX11PixelFormat& format,

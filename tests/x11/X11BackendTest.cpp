@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -578,6 +581,43 @@ TEST_F(X11Timers, StoppedTimersTickNoMore)
     windows_.RunFor(200);
     EXPECT_GE(first, 4);
     EXPECT_LE(second, 1);
+}
+
+// Another descriptor in the loop, such as the desktop's own connection to the X server: what
+// arrives on it is handled while the loop waits, and handling it, which happens all the time, does
+// not let a tick that keeps failing show its box again.
+TEST_F(X11Timers, AWatchedDescriptorWakesTheLoopAndHidesNoRepeatedFailure)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::string received;
+    windows_.WatchDescriptor(ends[0], [&] {
+        pollfd readable{ends[0], POLLIN, 0};
+        char c = 0;
+        if (poll(&readable, 1, 0) == 1 && read(ends[0], &c, 1) == 1) {
+            received += c;
+        }
+    });
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(write(ends[1], "x", 1), 1);
+    });
+    windows_.RunFor(300);
+    writer.join();
+    EXPECT_EQ(received, "x") << "the loop slept through the descriptor";
+
+    std::vector<std::string> boxes;
+    windows_.MessageBoxHook = [&](const std::string&, const std::string& text) { boxes.push_back(text); };
+    TTimer failing(nullptr);
+    failing.SetEnabled(false);
+    failing.SetInterval(20);
+    failing.OnTimer = [](TObject*) { throw Exception("Tick failed"); };
+    failing.SetEnabled(true);
+    windows_.RunFor(200);
+    failing.SetEnabled(false);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Tick failed."});
+    close(ends[0]);
+    close(ends[1]);
 }
 
 // The modal message box, on the server, with the control window as its owner.

@@ -26,23 +26,6 @@ const char* const kAtomNames[aAtomCount] = {
     "_NET_WM_STATE", "_NET_WM_STATE_MODAL",
 };
 
-class ScopedXPixmap {
-public:
-    ScopedXPixmap(Display* display, Drawable on, int32_t width, int32_t height, int depth)
-        : display_(display), pixmap_(XCreatePixmap(display, on, static_cast<unsigned>(width),
-                                                   static_cast<unsigned>(height), static_cast<unsigned>(depth)))
-    {
-    }
-    ~ScopedXPixmap() { XFreePixmap(display_, pixmap_); }
-    ScopedXPixmap(const ScopedXPixmap&) = delete;
-    ScopedXPixmap& operator=(const ScopedXPixmap&) = delete;
-    Pixmap Get() const { return pixmap_; }
-
-private:
-    Display* display_;
-    Pixmap pixmap_;
-};
-
 XIOErrorHandler previousIoHandler = nullptr;
 
 int LostDisplay(Display* display)
@@ -453,6 +436,15 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         if (until && now >= *until) {
             return;
         }
+        // Not through Application->Call: its success would let a tick that fails every time show
+        // its failure again after each one.
+        for (const TWatchedDescriptor& watched : Watched) {
+            try {
+                watched.Ready();
+            } catch (const std::exception& failure) {
+                Application->ShowException(failure);
+            }
+        }
         if (XPending(display)) {
             continue;
         }
@@ -460,18 +452,24 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         if (until && (!wake || *until < *wake)) {
             wake = until;
         }
-        // No timer and no deadline: sleep until the server sends something.
+        // No timer and no deadline: sleep until the server, or a watched descriptor, has something.
         int timeout = -1;
         if (wake) {
             // A timer may have fallen due since it was last looked at: then no wait at all.
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
             timeout = static_cast<int>(std::max<decltype(wait)>(0, wait));
         }
-        pollfd waits[2] = {{ConnectionNumber(display), POLLIN, 0}, {Signals ? Signals->Fd() : -1, POLLIN, 0}};
-        if (poll(waits, Signals ? 2 : 1, timeout) < 0 && errno != EINTR) {
+        // The set is kept between waits, so a wait makes no allocation.
+        Waits.clear();
+        Waits.push_back(pollfd{ConnectionNumber(display), POLLIN, 0});
+        Waits.push_back(pollfd{Signals ? Signals->Fd() : -1, POLLIN, 0});
+        for (const TWatchedDescriptor& watched : Watched) {
+            Waits.push_back(pollfd{watched.Fd, POLLIN, 0});
+        }
+        if (poll(Waits.data(), Waits.size(), timeout) < 0 && errno != EINTR) {
             throw Exception(Format("Waiting for the X server failed (errno %d)", errno));
         }
-        if (Signals && (waits[1].revents & POLLIN)) {
+        if (Signals && (Waits[1].revents & POLLIN)) {
             CloseForSignals();
         }
     }
@@ -659,6 +657,11 @@ void TX11WindowBackend::TImpl::PaintForm(TFormRecord& record)
 void TX11WindowBackend::RunMessageLoop()
 {
     impl_->Loop([this] { return impl_->MainClosed; }, std::nullopt);
+}
+
+void TX11WindowBackend::WatchDescriptor(int fd, std::function<void()> ready)
+{
+    impl_->Watched.push_back(TWatchedDescriptor{fd, std::move(ready)});
 }
 
 void TX11WindowBackend::RunFor(uint32_t milliseconds)

@@ -34,6 +34,11 @@ public:
     // The program's icon, in every size it comes in, for the windows made from now on.
     void SetIcon(std::vector<TIconImage> images);
 
+    // Has the loop watch one more descriptor, such as another connection to the X server: ready is
+    // called when it is readable, and before each wait, since a connection's library may already
+    // hold what was read off it. What it throws is shown as a handler's failure is.
+    void WatchDescriptor(int fd, std::function<void()> ready);
+
     // Runs the loop's work for the given time, or until the main form has closed.
     void RunFor(uint32_t milliseconds);
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,11 @@ struct TTimerRecord {
     TClock::time_point Due;
 };
 
+struct TWatchedDescriptor {
+    int Fd;
+    std::function<void()> Ready;
+};
+
 struct TX11WindowBackend::TImpl {
     explicit TImpl(const char* displayName);
 
@@ -128,6 +134,8 @@ struct TX11WindowBackend::TImpl {
     std::map<TForm*, std::unique_ptr<TFormRecord>> Forms;
     std::map<TBitBtn*, TFormRecord*> Buttons;
     std::map<uintptr_t, TTimerRecord> Timers;
+    std::vector<TWatchedDescriptor> Watched;
+    std::vector<pollfd> Waits;  // what the loop waits on: the connection, the signals, the watched
     uintptr_t NextTimerId = 1;
     TMessageBox* Box = nullptr;
     std::unique_ptr<TX11Font> BoxFont;

@@ -1,0 +1,219 @@
+#include "desktop/x11/X11SpriteWindow.h"
+
+#include <algorithm>
+
+#include "base/Exception.h"
+#include "base/Format.h"
+
+// Xlib's own headers last: their macros would rewrite names in ours.
+#include <X11/extensions/shape.h>
+
+TX11SpriteVisual ChooseSpriteVisual(Display* display, int screen, bool compositing)
+{
+    TX11SpriteVisual chosen;
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    // Input shapes came with version 1.1; without them the window would catch the clicks meant for
+    // the windows beneath it.
+    if (!XShapeQueryExtension(display, &eventBase, &errorBase) || !XShapeQueryVersion(display, &major, &minor) ||
+        (major == 1 && minor < 1) || major < 1) {
+        chosen.Unavailable = "The X server lacks the Shape extension (version 1.1 or later), which the walker's own "
+                             "window needs to let clicks through to the windows beneath it.";
+        return chosen;
+    }
+    XVisualInfo argb{};
+    if (compositing && XMatchVisualInfo(display, screen, 32, TrueColor, &argb)) {
+        chosen.Kind = argb.visual;
+        chosen.Depth = 32;
+        chosen.Alpha = true;
+        return chosen;
+    }
+    Visual* own = DefaultVisual(display, screen);
+    if (own->c_class != TrueColor) {
+        chosen.Unavailable =
+            Format("The screen's visual is %s at depth %d, and the walker's own window needs a TrueColor visual%s.",
+                   VisualClassName(own->c_class), DefaultDepth(display, screen),
+                   compositing ? " or, under a compositing manager, a 32-bit one with alpha" : "");
+        return chosen;
+    }
+    chosen.Kind = own;
+    chosen.Depth = DefaultDepth(display, screen);
+    return chosen;
+}
+
+struct TX11SpriteWindow::TPicture {
+    TPicture(Display* display, Window window, int32_t width, int32_t height, int depth)
+        : Colour(display, window, width, height, depth), Mask(display, window, width, height, 1)
+    {
+    }
+    ScopedXPixmap Colour;
+    ScopedXPixmap Mask;  // 1 where the picture hides what lies beneath
+};
+
+TX11SpriteWindow::TX11SpriteWindow(ScopedXDisplay& connection, int screen, const TX11SpriteVisual& visual,
+                                   int32_t width, int32_t height, std::vector<TX11SpriteWindow*>& live)
+    : x_(connection),
+      root_(RootWindow(connection.Get(), screen)),
+      width_(width),
+      height_(height),
+      visual_(visual.Kind),
+      depth_(visual.Depth),
+      format_(*visual.Kind, visual.Depth),
+      opaque_(visual.Alpha ? ~(visual.Kind->red_mask | visual.Kind->green_mask | visual.Kind->blue_mask) & 0xffffffffUL
+                           : 0),
+      live_(live)
+{
+    if (width <= 0 || height <= 0) {
+        throw Exception(Format("A window of %dx%d pixels for the walker cannot be made", width, height));
+    }
+    Display* display = x_.Get();
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixmap = None;
+    attributes.border_pixel = 0;
+    unsigned long mask = CWOverrideRedirect | CWBackPixmap | CWBorderPixel;
+    if (visual.Alpha) {
+        // A visual other than the root's needs a colormap of its own, or the window cannot be made.
+        colormap_ = std::make_unique<ScopedXColormap>(display, root_, visual_);
+        attributes.colormap = colormap_->Get();
+        mask |= CWColormap;
+    }
+    window_ = std::make_unique<ScopedXWindow>(
+        display, XCreateWindow(display, root_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                               depth_, InputOutput, visual_, mask, &attributes));
+    XShapeCombineRectangles(display, window_->Get(), ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    x_.Check("Making the walker's window");
+    if (live_.empty()) {
+        XSelectInput(display, root_, SubstructureNotifyMask);
+    }
+    live_.push_back(this);
+}
+
+TX11SpriteWindow::~TX11SpriteWindow()
+{
+    Display* display = x_.Get();
+    live_.erase(std::remove(live_.begin(), live_.end(), this), live_.end());
+    if (live_.empty()) {
+        XSelectInput(display, root_, NoEventMask);
+    }
+    window_.reset();
+    pictures_.clear();
+    colormap_.reset();
+    // The window goes from the screen now, not whenever the connection next sends something.
+    XFlush(display);
+}
+
+int TX11SpriteWindow::AddPicture(const TPixelView& pixels, TColor32 transparent)
+{
+    if (pixels.Width != width_ || pixels.Height != height_) {
+        throw Exception(Format("A picture of %dx%d pixels does not fit the walker's window of %dx%d", pixels.Width,
+                               pixels.Height, width_, height_));
+    }
+    Display* display = x_.Get();
+    auto picture = std::make_unique<TPicture>(display, window_->Get(), width_, height_, depth_);
+    ScopedXImage colour = CreateImage(display, visual_, depth_, width_, height_);
+    ScopedXImage mask = CreateImage(display, visual_, 1, width_, height_);
+    const TColor32 hidden = transparent & 0xffffff;
+    for (int32_t y = 0; y < height_; ++y) {
+        const TColor32* row = pixels.Row(y);
+        for (int32_t x = 0; x < width_; ++x) {
+            const bool shows = (row[x] & 0xffffff) != hidden;
+            // Premultiplied alpha: a pixel left out is 0 in every channel.
+            XPutPixel(colour.Get(), x, y, shows ? format_.ToPixel(row[x]) | opaque_ : 0);
+            XPutPixel(mask.Get(), x, y, shows ? 1 : 0);
+        }
+    }
+    {
+        ScopedXGC gc(display, picture->Colour.Get(), 0, XGCValues{});
+        XPutImage(display, picture->Colour.Get(), gc.Get(), colour.Get(), 0, 0, 0, 0, static_cast<unsigned>(width_),
+                  static_cast<unsigned>(height_));
+    }
+    {
+        ScopedXGC gc(display, picture->Mask.Get(), 0, XGCValues{});
+        XPutImage(display, picture->Mask.Get(), gc.Get(), mask.Get(), 0, 0, 0, 0, static_cast<unsigned>(width_),
+                  static_cast<unsigned>(height_));
+    }
+    x_.Check("Making a picture of the walker ready");
+    pictures_.push_back(std::move(picture));
+    return static_cast<int>(pictures_.size()) - 1;
+}
+
+void TX11SpriteWindow::Show(int picture, TPoint p)
+{
+    if (picture < 0 || picture >= static_cast<int>(pictures_.size())) {
+        throw Exception(Format("The walker's window has no picture number %d", picture));
+    }
+    // What went wrong with the requests of the last call comes out here, named for what they did.
+    x_.ThrowReceived("Showing the walker's window");
+    Display* display = x_.Get();
+    const Window window = window_->Get();
+    if (picture != shown_) {
+        const TPicture& next = *pictures_[static_cast<size_t>(picture)];
+        XSetWindowBackgroundPixmap(display, window, next.Colour.Get());
+        XShapeCombineMask(display, window, ShapeBounding, 0, 0, next.Mask.Get(), ShapeSet);
+        if (mapped_) {
+            XClearWindow(display, window);
+        }
+        shown_ = picture;
+    }
+    if (!mapped_ || p != at_) {
+        XMoveWindow(display, window, p.X, p.Y);
+        at_ = p;
+    }
+    if (!mapped_) {
+        XMapRaised(display, window);
+        mapped_ = true;
+    }
+    XFlush(display);
+}
+
+void TX11SpriteWindow::HandleEvent(const XEvent& event)
+{
+    const Window own = window_->Get();
+    switch (event.type) {
+    case MapNotify:
+        if (event.xmap.window != own && !event.xmap.override_redirect) {
+            covered_ = true;
+        }
+        return;
+    case ConfigureNotify: {
+        const XConfigureEvent& configure = event.xconfigure;
+        if (configure.window == own || configure.override_redirect) {
+            return;
+        }
+        const auto [known, added] = beneath_.try_emplace(configure.window, configure.above);
+        if (added || known->second != configure.above) {
+            known->second = configure.above;
+            covered_ = true;
+        }
+        return;
+    }
+    case CirculateNotify:
+        if (event.xcirculate.window != own && event.xcirculate.place == PlaceOnTop) {
+            covered_ = true;
+        }
+        return;
+    case DestroyNotify:
+        beneath_.erase(event.xdestroywindow.window);
+        return;
+    case ReparentNotify:
+        // A window a window manager puts in a frame is the root's child no more; the frame is.
+        if (event.xreparent.parent != root_) {
+            beneath_.erase(event.xreparent.window);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void TX11SpriteWindow::RaiseIfCovered()
+{
+    // Raising a window already on top changes nothing and tells no one, so a guess costs one small request.
+    if (covered_ && mapped_) {
+        XRaiseWindow(x_.Get(), window_->Get());
+    }
+    covered_ = false;
+}
