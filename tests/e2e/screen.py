@@ -41,6 +41,17 @@ def unique_pattern(x, y):
     return ((x & 0xFF) << 16) | ((y & 0xFF) << 8) | (0x40 | (((x >> 8) & 7) << 3) | ((y >> 8) & 7))
 
 
+def wait_for(predicate, timeout, step=0.05):
+    """The predicate's first true value within timeout seconds, else its value at the end."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
 def find_window(name, timeout=20.0):
     deadline = time.time() + timeout
     while time.time() < deadline:

@@ -288,6 +288,15 @@ def over_the_wallpaper(walker_exe, pattern_exe, frames_exe, out):
         screen.find_window("walker test pattern")
         region = (window[0] - 100, window[1] - 40, window[2] + 120, window[3] + 80)
 
+        def window_painted():
+            # The window's right-hand corners, which the walker, coming from their left, has not reached.
+            corners = [(window[2] - 1, 0), (window[2] - 1, window[3] - 1)]
+            return all(fast.grab(window[0] + cx, window[1] + cy, 1, 1)[2] == bytes(
+                [(screen.unique_pattern(cx, cy) >> s) & 0xFF for s in (16, 8, 0)]) for cx, cy in corners)
+
+        # A window is found by its title before it is on the screen.
+        check(screen.wait_for(window_painted, 10), "the window of another program is on the screen")
+
         def in_window(px, py):
             return window[0] <= px < window[0] + window[2] and window[1] <= py < window[1] + window[3]
 
