@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/Exception.h"
+#include "desktop/win32/Win32SpriteWindow.h"
 
 namespace {
 
@@ -202,4 +203,9 @@ void TWin32Desktop::RedrawWindow(const TRegion* region)
 {
     ::RedrawWindow(nullptr, nullptr, region ? RegionHandle(*region) : nullptr,
                    RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+std::unique_ptr<TSpriteWindow> TWin32Desktop::CreateSpriteWindow(int32_t width, int32_t height)
+{
+    return std::make_unique<TWin32SpriteWindow>(width, height);
 }
