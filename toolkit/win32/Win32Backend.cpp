@@ -342,6 +342,9 @@ void TWin32WindowBackend::UpdateButton(TBitBtn& button)
     }
 }
 
+// The platform keeps the timer, and its late ticks follow the policy TTimerQueue copies for the
+// other loops: WM_TIMER is not queued but flagged, so a loop kept from its messages for several
+// intervals gets one WM_TIMER, and the timer goes on at its own cadence.
 void TWin32WindowBackend::StartTimer(TTimer& timer)
 {
     const UINT_PTR id = impl_->NextTimerId++;

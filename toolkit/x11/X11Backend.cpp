@@ -117,14 +117,15 @@ bool TPush::TrackSpace(const XEvent& event, TKey key, bool& dirty)
     return false;
 }
 
-TX11WindowBackend::TImpl::TImpl(const char* displayName)
+TX11WindowBackend::TImpl::TImpl(const char* displayName, TTimerQueue::TNow clock)
     : X(displayName),
       Screen(DefaultScreen(X.Get())),
       Root(RootWindow(X.Get(), Screen)),
       ScreenVisual(DefaultVisual(X.Get(), Screen)),
       Depth(DefaultDepth(X.Get(), Screen)),
       ScreenColormap(DefaultColormap(X.Get(), Screen)),
-      PixelFormat(*ScreenVisual, Depth)
+      PixelFormat(*ScreenVisual, Depth),
+      Timers(std::move(clock))
 {
     XInternAtoms(X.Get(), const_cast<char**>(kAtomNames), aAtomCount, False, Atoms);
     // One release when Space comes up, not one for each repeat while it is held.
@@ -227,7 +228,8 @@ void TX11WindowBackend::TImpl::SetAtomProperty(Window window, TAtom property, TA
 }
 
 
-TX11WindowBackend::TX11WindowBackend(const char* displayName) : impl_(std::make_unique<TImpl>(displayName))
+TX11WindowBackend::TX11WindowBackend(const char* displayName, TTimerQueue::TNow clock)
+    : impl_(std::make_unique<TImpl>(displayName, std::move(clock)))
 {
     XIOErrorHandler before = XSetIOErrorHandler(LostDisplay);
     if (before != LostDisplay) {
@@ -243,9 +245,7 @@ TX11WindowBackend::~TX11WindowBackend()
     for (auto& entry : impl_->Buttons) {
         entry.first->BackendData = nullptr;
     }
-    for (auto& entry : impl_->Timers) {
-        entry.second.Timer->BackendId = 0;
-    }
+    impl_->Timers.Clear();
     impl_->Forms.clear();
     impl_->BoxFont.reset();
     XSync(impl_->D(), False);
@@ -370,54 +370,12 @@ void TX11WindowBackend::StartTimer(TTimer& timer)
     if (FailTimers) {
         throw EOutOfResources("Not enough timers available");
     }
-    const uintptr_t id = impl_->NextTimerId++;
-    timer.BackendId = id;
-    impl_->Timers[id] = TTimerRecord{&timer, TClock::now() + std::chrono::milliseconds(timer.Interval())};
+    impl_->Timers.Start(timer);
 }
 
-void TX11WindowBackend::StopTimer(TTimer& timer)
-{
-    if (timer.BackendId) {
-        impl_->Timers.erase(timer.BackendId);
-        timer.BackendId = 0;
-    }
-}
+void TX11WindowBackend::StopTimer(TTimer& timer) { impl_->Timers.Stop(timer); }
 
-std::optional<TClock::time_point> TX11WindowBackend::TImpl::NextDue() const
-{
-    std::optional<TClock::time_point> next;
-    for (const auto& entry : Timers) {
-        if (!next || entry.second.Due < *next) {
-            next = entry.second.Due;
-        }
-    }
-    return next;
-}
-
-bool TX11WindowBackend::TImpl::RunDueTimer()
-{
-    const TClock::time_point now = TClock::now();
-    auto due = Timers.end();
-    for (auto it = Timers.begin(); it != Timers.end(); ++it) {
-        if (it->second.Due <= now && (due == Timers.end() || it->second.Due < due->second.Due)) {
-            due = it;
-        }
-    }
-    if (due == Timers.end()) {
-        return false;
-    }
-    // A late tick does not pile up: behind time, the next one comes an interval from now.
-    const auto interval = std::chrono::milliseconds(due->second.Timer->Interval());
-    due->second.Due += interval;
-    if (due->second.Due <= now) {
-        due->second.Due = now + interval;
-    }
-    // The tick may stop or free its own timer, so nothing of the record is used after it.
-    due->second.Timer->Tick();
-    return true;
-}
-
-void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::optional<TClock::time_point> until)
+void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::optional<TWallClock::time_point> until)
 {
     Display* display = D();
     while (!done()) {
@@ -429,10 +387,10 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         }
         // Painting and ticks wait until no input is queued, as WM_PAINT and WM_TIMER do.
         PaintDirty();
-        if (done() || RunDueTimer()) {
+        if (done() || Timers.RunDue()) {
             continue;
         }
-        const TClock::time_point now = TClock::now();
+        const TWallClock::time_point now = TWallClock::now();
         if (until && now >= *until) {
             return;
         }
@@ -448,16 +406,19 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         if (XPending(display)) {
             continue;
         }
-        std::optional<TClock::time_point> wake = NextDue();
-        if (until && (!wake || *until < *wake)) {
-            wake = until;
-        }
         // No timer and no deadline: sleep until the server, or a watched descriptor, has something.
+        // A timer may have fallen due since it was last looked at: then no wait at all.
+        std::optional<TWallClock::duration> wait;
+        if (const std::optional<TTimerQueue::TTime> due = Timers.NextDue()) {
+            wait = *due - Timers.Now();
+        }
+        if (until && (!wait || *until - now < *wait)) {
+            wait = *until - now;
+        }
         int timeout = -1;
-        if (wake) {
-            // A timer may have fallen due since it was last looked at: then no wait at all.
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
-            timeout = static_cast<int>(std::max<decltype(wait)>(0, wait));
+        if (wait) {
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*wait).count();
+            timeout = static_cast<int>(std::max<decltype(ms)>(0, ms));
         }
         // The set is kept between waits, so a wait makes no allocation.
         Waits.clear();
@@ -666,7 +627,7 @@ void TX11WindowBackend::WatchDescriptor(int fd, std::function<void()> ready)
 
 void TX11WindowBackend::RunFor(uint32_t milliseconds)
 {
-    impl_->Loop([this] { return impl_->MainClosed; }, TClock::now() + std::chrono::milliseconds(milliseconds));
+    impl_->Loop([this] { return impl_->MainClosed; }, TWallClock::now() + std::chrono::milliseconds(milliseconds));
 }
 
 void TX11WindowBackend::CloseOnSignals(const std::vector<int>& signals)

@@ -8,6 +8,7 @@
 
 #include "toolkit/Forms.h"
 #include "toolkit/IcoDecoder.h"
+#include "toolkit/TimerQueue.h"
 
 // The toolkit on an X server through Xlib: top-level windows with the window manager's hints, the
 // button as a region of its form's window, captions through Xft, timers in the event loop, and a
@@ -15,8 +16,9 @@
 class TX11WindowBackend : public TWindowBackend {
 public:
     // Null name: the display in $DISPLAY. Throws an Exception when it cannot be opened. From here
-    // on, losing the display ends the program with a message on stderr and exit code 1.
-    explicit TX11WindowBackend(const char* displayName = nullptr);
+    // on, losing the display ends the program with a message on stderr and exit code 1. The timers
+    // run on clock, a test's own or the steady clock.
+    explicit TX11WindowBackend(const char* displayName = nullptr, TTimerQueue::TNow clock = TTimerQueue::TClock::now);
     ~TX11WindowBackend() override;
 
     void CreateFormWindow(TForm& form) override;

@@ -14,11 +14,13 @@
 
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
+#include "toolkit/TimerQueue.h"
 #include "toolkit/x11/X11Backend.h"
 #include "toolkit/x11/X11Signals.h"
 #include "toolkit/x11/X11Text.h"
 
-using TClock = std::chrono::steady_clock;
+// The loop's deadlines are wall-clock time, which a test's own timer clock does not move.
+using TWallClock = std::chrono::steady_clock;
 
 constexpr long kFormEvents = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                              Button1MotionMask | StructureNotifyMask | FocusChangeMask;
@@ -83,18 +85,13 @@ struct TMessageBox {
     bool Done = false;
 };
 
-struct TTimerRecord {
-    TTimer* Timer;
-    TClock::time_point Due;
-};
-
 struct TWatchedDescriptor {
     int Fd;
     std::function<void()> Ready;
 };
 
 struct TX11WindowBackend::TImpl {
-    explicit TImpl(const char* displayName);
+    TImpl(const char* displayName, TTimerQueue::TNow clock);
 
     Display* D() const { return X.Get(); }
     TFormRecord* RecordOf(Window window);
@@ -104,7 +101,7 @@ struct TX11WindowBackend::TImpl {
     void SetMotifHints(Window window, unsigned long functions, unsigned long decorations);
     void SetAtomProperty(Window window, TAtom property, TAtom value);
 
-    void Loop(const std::function<bool()>& done, std::optional<TClock::time_point> until);
+    void Loop(const std::function<bool()>& done, std::optional<TWallClock::time_point> until);
     void Dispatch(XEvent& event);
     void FormEvent(TFormRecord& record, XEvent& event);
     void BoxEvent(XEvent& event);
@@ -117,9 +114,7 @@ struct TX11WindowBackend::TImpl {
         TPoint At;
     };
     void PutPicture(Window window, TBitmap& picture, TX11Font& font, const std::vector<TCaption>& captions);
-    bool RunDueTimer();
     void CloseForSignals();
-    std::optional<TClock::time_point> NextDue() const;
     TX11Font& MessageFont();
 
     ScopedXDisplay X;
@@ -133,10 +128,9 @@ struct TX11WindowBackend::TImpl {
     std::vector<TIconImage> Icon;
     std::map<TForm*, std::unique_ptr<TFormRecord>> Forms;
     std::map<TBitBtn*, TFormRecord*> Buttons;
-    std::map<uintptr_t, TTimerRecord> Timers;
+    TTimerQueue Timers;
     std::vector<TWatchedDescriptor> Watched;
     std::vector<pollfd> Waits;  // what the loop waits on: the connection, the signals, the watched
-    uintptr_t NextTimerId = 1;
     TMessageBox* Box = nullptr;
     std::unique_ptr<TX11Font> BoxFont;
     std::unique_ptr<TBitmap> ErrorSign;
