@@ -1,7 +1,10 @@
 #pragma once
 
-// What the X11 backend's files share: its records of windows, buttons and timers, and the state
-// behind TX11WindowBackend. Not for use outside toolkit/x11.
+// What the X11 backend's files share: its records of windows and buttons, and the state behind
+// TX11WindowBackend. Not for use outside toolkit/x11. One job per file: X11Backend.cpp the
+// connection and the windows, X11Hints.cpp what the window manager is told, X11Input.cpp the mouse
+// and the keys, X11Loop.cpp the event loop and its timers, X11Paint.cpp painting, X11MessageBox.cpp
+// the message box.
 
 #include <chrono>
 #include <functional>
@@ -95,16 +98,26 @@ struct TX11WindowBackend::TImpl {
 
     Display* D() const { return X.Get(); }
     TFormRecord* RecordOf(Window window);
+
+    // X11Hints.cpp: what the window manager is told.
+    void InternAtoms();
     void SetTitle(Window window, const std::string& utf8);
     void SetCommonHints(Window window, int32_t width, int32_t height, bool fixedSize, TPoint position,
                         bool usePosition);
     void SetMotifHints(Window window, unsigned long functions, unsigned long decorations);
     void SetAtomProperty(Window window, TAtom property, TAtom value);
+    void SetFormHints(Window window, const TForm& form);
 
+    // X11Loop.cpp
     void Loop(const std::function<bool()>& done, std::optional<TWallClock::time_point> until);
+    void CloseForSignals();
+
+    // X11Input.cpp, and the message box's in X11MessageBox.cpp
     void Dispatch(XEvent& event);
     void FormEvent(TFormRecord& record, XEvent& event);
     void BoxEvent(XEvent& event);
+
+    // X11Paint.cpp, and the message box's in X11MessageBox.cpp
     void PaintDirty();
     void PaintForm(TFormRecord& record);
     void PaintBox();
@@ -114,7 +127,6 @@ struct TX11WindowBackend::TImpl {
         TPoint At;
     };
     void PutPicture(Window window, TBitmap& picture, TX11Font& font, const std::vector<TCaption>& captions);
-    void CloseForSignals();
     TX11Font& MessageFont();
 
     ScopedXDisplay X;
