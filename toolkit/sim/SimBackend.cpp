@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Exception.h"
+#include "toolkit/Forms.h"
 
 void TSimWindowBackend::CreateFormWindow(TForm& form) { windows_[&form] = true; }
 

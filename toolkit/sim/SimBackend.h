@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/Forms.h"
+#include "toolkit/WindowBackend.h"
 #include "toolkit/TimerQueue.h"
 
 // The toolkit without a platform: windows are records, timers run on a virtual clock, keys and

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "desktop/win32/Win32Desktop.h"
+#include "toolkit/Forms.h"
 
 #include <commctrl.h>
 #include "base/Exception.h"

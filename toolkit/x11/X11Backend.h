@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/Forms.h"
+#include "toolkit/WindowBackend.h"
 #include "toolkit/IcoDecoder.h"
 #include "toolkit/TimerQueue.h"
 

@@ -18,6 +18,7 @@
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
 #include "toolkit/TimerQueue.h"
+#include "toolkit/Forms.h"
 #include "toolkit/x11/X11Backend.h"
 #include "toolkit/x11/X11Signals.h"
 #include "toolkit/x11/X11Text.h"
