@@ -666,9 +666,12 @@ TEST_P(X11SpriteWindow, TheProgramsLoopKeepsItOnTop)
     other_.Check("Mapping a window over the sprite");
     // The round trip reads the MapNotify into Xlib's queue, so the descriptor stays quiet.
     desktop_.Sync();
-    windows.RunFor(200);
-    desktop_.Sync();
-    EXPECT_TRUE(IsAbove(SpriteHandle(), cover));
+    EXPECT_TRUE(windows.RunUntil(
+        [&] {
+            desktop_.Sync();
+            return IsAbove(SpriteHandle(), cover);
+        },
+        std::chrono::seconds(10)));
 }
 
 TEST(X11SpriteWindowUnavailable, AColormappedScreenSaysWhyAndMakesNone)

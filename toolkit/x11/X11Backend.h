@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,8 +42,12 @@ public:
     // hold what was read off it. What it throws is shown as a handler's failure is.
     void WatchDescriptor(int fd, std::function<void()> ready);
 
-    // Runs the loop's work for the given time, or until the main form has closed.
-    void RunFor(uint32_t milliseconds);
+    // For tests: runs the loop until done() holds, the timeout passes on the steady clock (whatever
+    // clock the timers run on) or the main form closes; true when done() held. done() is asked only
+    // once the loop has caught up: a round trip to the server has brought in all it had sent, the
+    // input other clients made included, everything is handled and painted, and no tick is due.
+    // So RunUntil with a done() that is always true handles what has happened so far, and returns.
+    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     // From now on each of these signals closes the main form, as Close does, from within the
     // loop; the handler itself does nothing but tell the loop.

@@ -109,8 +109,10 @@ struct TX11WindowBackend::TImpl {
     void SetAtomProperty(Window window, TAtom property, TAtom value);
     void SetFormHints(Window window, const TForm& form);
 
-    // X11Loop.cpp
-    void Loop(const std::function<bool()>& done, std::optional<TWallClock::time_point> until);
+    // X11Loop.cpp. The loop runs until done() holds, until passes or idle() returns true; idle is
+    // asked when everything received is handled and nothing is due, just before the loop would wait.
+    void Loop(const std::function<bool()>& done, std::optional<TWallClock::time_point> until,
+              const std::function<bool()>& idle = {});
     void CloseForSignals();
 
     // X11Input.cpp, and the message box's in X11MessageBox.cpp

@@ -21,7 +21,8 @@ void TX11WindowBackend::StartTimer(TTimer& timer)
 
 void TX11WindowBackend::StopTimer(TTimer& timer) { impl_->Timers.Stop(timer); }
 
-void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::optional<TWallClock::time_point> until)
+void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::optional<TWallClock::time_point> until,
+                                    const std::function<bool()>& idle)
 {
     Display* display = D();
     while (!done()) {
@@ -36,10 +37,6 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         if (done() || Timers.RunDue()) {
             continue;
         }
-        const TWallClock::time_point now = TWallClock::now();
-        if (until && now >= *until) {
-            return;
-        }
         // Not through Application->Call: its success would let a tick that fails every time show
         // its failure again after each one.
         for (const TWatchedDescriptor& watched : Watched) {
@@ -51,6 +48,16 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         }
         if (XPending(display)) {
             continue;
+        }
+        if (idle && idle()) {
+            return;
+        }
+        if (XPending(display)) {
+            continue;
+        }
+        const TWallClock::time_point now = TWallClock::now();
+        if (until && now >= *until) {
+            return;
         }
         // No timer and no deadline: sleep until the server, or a watched descriptor, has something.
         // A timer may have fallen due since it was last looked at: then no wait at all.
@@ -108,9 +115,18 @@ void TX11WindowBackend::WatchDescriptor(int fd, std::function<void()> ready)
     impl_->Watched.push_back(TWatchedDescriptor{fd, std::move(ready)});
 }
 
-void TX11WindowBackend::RunFor(uint32_t milliseconds)
+bool TX11WindowBackend::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
-    impl_->Loop([this] { return impl_->MainClosed; }, TWallClock::now() + std::chrono::milliseconds(milliseconds));
+    TImpl& x = *impl_;
+    bool held = false;
+    x.Loop([&] { return held || x.MainClosed; }, TWallClock::now() + timeout, [&] {
+        // A round trip first: what the server has sent by now, other clients' input included, is
+        // then in the queue, and what this loop has drawn is on the screen.
+        XSync(x.D(), False);
+        held = XPending(x.D()) == 0 && done();
+        return held;
+    });
+    return held || done();
 }
 
 void TX11WindowBackend::CloseOnSignals(const std::vector<int>& signals)
