@@ -49,11 +49,13 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         if (XPending(display)) {
             continue;
         }
-        if (idle && idle()) {
-            return;
-        }
-        if (XPending(display)) {
-            continue;
+        if (idle) {
+            if (idle()) {
+                return;
+            }
+            if (XPending(display)) {
+                continue;
+            }
         }
         const TWallClock::time_point now = TWallClock::now();
         if (until && now >= *until) {
