@@ -156,6 +156,9 @@ public:
 
     void MoveTo(TPoint p)
     {
+        // XTest moves the pointer only within the screen it is on, and a test before may have left
+        // it on another screen of the display; the clicks would go to that screen's root.
+        XWarpPointer(Get(), None, Root(), 0, 0, 0, 0, p.X, p.Y);
         XTestFakeMotionEvent(Get(), DefaultScreen(Get()), p.X, p.Y, CurrentTime);
         x_.Check("Moving the pointer");
     }

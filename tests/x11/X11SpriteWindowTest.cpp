@@ -568,6 +568,8 @@ TEST_P(X11SpriteWindow, ClicksAndThePointerGoToTheWindowBeneath)
     const TPoint onPicture = Point(shown_.Left + 4, shown_.Top + 12);
     ASSERT_NE(pictures_[0].At(4, 12), kTransparent);
 
+    // XTest moves the pointer only within its screen, where a test before may have left it.
+    XWarpPointer(Other(), None, Root(), 0, 0, 0, 0, onPicture.X, onPicture.Y);
     XTestFakeMotionEvent(Other(), DefaultScreen(Other()), onPicture.X, onPicture.Y, CurrentTime);
     other_.Check("Moving the pointer");
     Window root = None;
