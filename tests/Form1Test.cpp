@@ -131,6 +131,22 @@ TEST_F(Form1OnSim, NoTimerLeftIsReportedOnceAndTheProgramGoesOn)
     EXPECT_EQ(Form1->Caption(), "(X:481,Y:353)");
 }
 
+// A loop held up for ten intervals (a handler that took its time, a busy machine) runs the late
+// tick once: the walker takes one step, not ten, and walks on at its cadence.
+TEST_F(Form1OnSim, ALateTickIsOneStepAndTheCadenceStays)
+{
+    Form1->BitBtn1->Click();
+    windows_.AdvanceTime(100);
+    windows_.Stall(1000);
+    windows_.AdvanceTime(0);
+    EXPECT_EQ(Form1->Caption(), "(X:477,Y:355)");
+    EXPECT_EQ(desktop_.ScreenWrites(), 2);
+    windows_.AdvanceTime(99);
+    EXPECT_EQ(desktop_.ScreenWrites(), 2) << "the next tick is due at 1,200 ms, on the cadence of the start";
+    windows_.AdvanceTime(1);
+    EXPECT_EQ(Form1->Caption(), "(X:473,Y:357)");
+}
+
 // A second walker started on the same screen brings the running one's control window to the front
 // and ends without making anything or drawing, and the first walks on; once the first has ended,
 // the screen is free for the next.

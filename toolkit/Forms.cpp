@@ -1,111 +1,6 @@
 #include "toolkit/Forms.h"
 
 #include <algorithm>
-#include <cmath>
-#include <stdexcept>
-
-#include "base/Exception.h"
-
-namespace {
-
-TWindowBackend* backend = nullptr;
-TApplication application;
-
-constexpr TColor32 kGlyphKey = 0x00FF00FF;
-
-// Distance from p to the segment a-b, for drawing thick strokes without a painter.
-double SegmentDistance(double px, double py, double ax, double ay, double bx, double by)
-{
-    const double dx = bx - ax;
-    const double dy = by - ay;
-    double t = ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy);
-    t = std::max(0.0, std::min(1.0, t));
-    const double cx = ax + t * dx - px;
-    const double cy = ay + t * dy - py;
-    return std::sqrt(cx * cx + cy * cy);
-}
-
-}  // namespace
-
-TApplication* Application = &application;
-
-TWindowBackend& WindowBackend()
-{
-    if (!backend) {
-        throw std::logic_error("no window backend has been put in place");
-    }
-    return *backend;
-}
-
-void SetWindowBackend(TWindowBackend* b) { backend = b; }
-
-std::unique_ptr<TBitmap> MakeKindGlyph(TBitBtnKind kind, bool disabled)
-{
-    auto glyph = std::make_unique<TBitmap>();
-    if (kind == bkCustom) {
-        return glyph;
-    }
-    const int32_t size = 18;
-    glyph->SetSize(size, size);
-    glyph->Canvas()->FillRect(Bounds(0, 0, size, size), kGlyphKey);
-    const TPixelView p = glyph->Pixels();
-    struct TStroke {
-        double Ax, Ay, Bx, By;
-    };
-    const TStroke tick[] = {{3, 9.5, 7, 13.5}, {7, 13.5, 15, 4}};
-    const TStroke cross[] = {{4, 4, 14, 14}, {14, 4, 4, 14}};
-    const TStroke* strokes = kind == bkOK ? tick : cross;
-    const TColor32 ink = disabled ? 0x00808080 : (kind == bkOK ? 0x00008000 : 0x00C00000);
-    const TColor32 edge = disabled ? 0x00FFFFFF : (kind == bkOK ? 0x00005000 : 0x00800000);
-    for (int32_t y = 0; y < size; ++y) {
-        for (int32_t x = 0; x < size; ++x) {
-            double d = 1e9;
-            for (int s = 0; s < 2; ++s) {
-                d = std::min(d, SegmentDistance(x + 0.5, y + 0.5, strokes[s].Ax, strokes[s].Ay, strokes[s].Bx,
-                                                strokes[s].By));
-            }
-            if (d < 1.6) {
-                p.At(x, y) = ink;
-            } else if (d < 2.3) {
-                p.At(x, y) = edge;
-            }
-        }
-    }
-    glyph->SetTransparent(true);
-    return glyph;
-}
-
-TPoint PaintButtonFace(TCanvas& c, TBitmap* glyph, int32_t w, int32_t h, const TButtonLook& look,
-                       int32_t textWidth, int32_t textHeight)
-{
-    c.FillRect(Bounds(0, 0, w, h), clBtnFace);
-    TRect r = Bounds(0, 0, w, h);
-    auto frame = [&c](TRect& box, TColor32 topLeft, TColor32 bottomRight) {
-        c.FillRect(Rect(box.Left, box.Top, box.Right, box.Top + 1), topLeft);
-        c.FillRect(Rect(box.Left, box.Top, box.Left + 1, box.Bottom), topLeft);
-        c.FillRect(Rect(box.Left, box.Bottom - 1, box.Right, box.Bottom), bottomRight);
-        c.FillRect(Rect(box.Right - 1, box.Top, box.Right, box.Bottom), bottomRight);
-        box = Rect(box.Left + 1, box.Top + 1, box.Right - 1, box.Bottom - 1);
-    };
-    if (look.Default || look.Focused) {
-        frame(r, cl3DDkShadow, cl3DDkShadow);
-    }
-    if (look.Pressed) {
-        frame(r, clBtnShadow, clBtnShadow);
-    } else {
-        frame(r, clBtnHighlight, cl3DDkShadow);
-        frame(r, clBtnFace, clBtnShadow);
-    }
-    const int32_t glyphWidth = glyph ? glyph->Width() : 0;
-    const int32_t spacing = glyphWidth > 0 && textWidth > 0 ? 4 : 0;
-    const int32_t shift = look.Pressed ? 1 : 0;
-    int32_t x = (w - (glyphWidth + spacing + textWidth)) / 2 + shift;
-    if (glyphWidth > 0) {
-        c.Draw(x, (h - glyph->Height()) / 2 + shift, glyph);
-        x += glyphWidth + spacing;
-    }
-    return Point(x, (h - textHeight) / 2 + shift);
-}
 
 TForm::TForm(TComponent* owner) : TWinControl(owner) { SetColor(clBtnFace); }
 
@@ -201,13 +96,8 @@ void TPanel::Paint(TCanvas& canvas)
         if (cut == bvNone || r.IsEmpty()) {
             continue;
         }
-        const TColor32 topLeft = cut == bvLowered ? clBtnShadow : clBtnHighlight;
-        const TColor32 bottomRight = cut == bvLowered ? clBtnHighlight : clBtnShadow;
-        canvas.FillRect(Rect(r.Left, r.Top, r.Right, r.Top + 1), topLeft);
-        canvas.FillRect(Rect(r.Left, r.Top, r.Left + 1, r.Bottom), topLeft);
-        canvas.FillRect(Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom), bottomRight);
-        canvas.FillRect(Rect(r.Right - 1, r.Top, r.Right, r.Bottom), bottomRight);
-        r = Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+        const bool lowered = cut == bvLowered;
+        r = PaintEdge(canvas, r, lowered ? clBtnShadow : clBtnHighlight, lowered ? clBtnHighlight : clBtnShadow);
     }
 }
 
@@ -326,46 +216,4 @@ void TTimer::Tick()
     if (enabled_ && OnTimer) {
         Application->Call([this] { OnTimer(this); });
     }
-}
-
-void TApplication::Run()
-{
-    if (!mainForm_) {
-        return;
-    }
-    mainForm_->Show();
-    WindowBackend().RunMessageLoop();
-}
-
-void TApplication::Call(const std::function<void()>& handler)
-{
-    try {
-        handler();
-        if (!showingFailure_) {
-            lastFailure_.clear();
-        }
-    } catch (const std::exception& failure) {
-        ShowException(failure);
-    }
-}
-
-void TApplication::ShowException(const std::exception& failure)
-{
-    std::string text = failure.what();
-    if (showingFailure_ || text == lastFailure_) {
-        ++suppressed_;
-        return;
-    }
-    showingFailure_ = true;
-    lastFailure_ = text;
-    if (!text.empty() && text.back() != '.') {
-        text += '.';
-    }
-    try {
-        WindowBackend().ShowMessageBox(title_, text);
-    } catch (...) {
-        showingFailure_ = false;
-        throw;
-    }
-    showingFailure_ = false;
 }

@@ -6,49 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/Application.h"
 #include "toolkit/Controls.h"
+#include "toolkit/FacePainter.h"
+#include "toolkit/KindGlyphs.h"
+#include "toolkit/WindowBackend.h"
 
-class TForm;
+// The controls a program's forms are made of: the form, the panel, the push button and the timer,
+// with what they stand on (the window backend, the application, the face painter and the glyphs).
+
 class TBitBtn;
-class TTimer;
-
-constexpr TColor32 clBtnFace = 0x00F0F0F0;
-constexpr TColor32 clBtnHighlight = 0x00FFFFFF;
-constexpr TColor32 clBtnShadow = 0x00A0A0A0;
-constexpr TColor32 cl3DDkShadow = 0x00696969;
-constexpr TColor32 clBtnText = 0x00000000;
-
-// What a platform gives the toolkit: real windows, a message-driven timer, a message loop and a
-// message box. One per program, chosen at build time; the simulated one serves tests.
-class TWindowBackend {
-public:
-    virtual ~TWindowBackend() = default;
-
-    virtual void CreateFormWindow(TForm& form) = 0;
-    virtual void DestroyFormWindow(TForm& form) = 0;
-    virtual void ShowFormWindow(TForm& form) = 0;
-    virtual void SetFormCaption(TForm& form) = 0;
-    // Part of the form's client area must be painted again (PaintContent).
-    virtual void InvalidateForm(TForm& form, const TRect& clientRect) = 0;
-    virtual void CreateButton(TForm& form, TBitBtn& button) = 0;
-    virtual void UpdateButton(TBitBtn& button) = 0;
-
-    // Starts the timer's tick; throws EOutOfResources "Not enough timers available" when none is left.
-    virtual void StartTimer(TTimer& timer) = 0;
-    virtual void StopTimer(TTimer& timer) = 0;
-
-    // Runs until the main form has closed.
-    virtual void RunMessageLoop() = 0;
-    virtual void ShowMessageBox(const std::string& title, const std::string& text) = 0;
-};
-
-TWindowBackend& WindowBackend();
-void SetWindowBackend(TWindowBackend* backend);
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable };
 enum TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
 enum TBevelCut { bvNone, bvLowered, bvRaised };
-enum TBitBtnKind { bkCustom, bkOK, bkCancel };
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
 // A top-level window. Its client area paints through PaintContent, which any backend calls.
@@ -176,67 +147,3 @@ private:
     bool enabled_ = true;
     uint32_t interval_ = 1000;
 };
-
-// The application: makes the main form and runs the message loop; reports what a handler throws.
-class TApplication : public TComponent {
-public:
-    TApplication() : TComponent(nullptr) {}
-    void Initialize() {}
-
-    template <typename T>
-    void CreateForm(T*& reference)
-    {
-        auto* form = new T(this);
-        reference = form;
-        if (!mainForm_) {
-            mainForm_ = form;
-        }
-        form->CreateWindowAndRunOnCreate();
-    }
-    void Run();
-    TForm* MainForm() const { return mainForm_; }
-    // A form going away stops being the main form.
-    void FormDestroyed(TForm* form)
-    {
-        if (mainForm_ == form) {
-            mainForm_ = nullptr;
-        }
-    }
-    const std::string& Title() const { return title_; }
-    void SetTitle(const std::string& title) { title_ = title; }
-
-    // Runs a handler; a failure is shown to the user and the program goes on. While one failure's
-    // box is open, further failures are only counted, and the same failure again before any
-    // handler has succeeded is not shown again, so a tick that fails every time cannot flood the
-    // user with boxes.
-    void Call(const std::function<void()>& handler);
-    void ShowException(const std::exception& failure);
-    int SuppressedFailures() const { return suppressed_; }
-
-private:
-    TForm* mainForm_ = nullptr;
-    std::string title_ = "walker";
-    bool showingFailure_ = false;
-    int suppressed_ = 0;
-    std::string lastFailure_;  // shown and not yet followed by a handler that succeeded
-};
-
-extern TApplication* Application;
-
-// The standard glyphs: a green tick and a red cross, with greyed variants for a disabled button.
-std::unique_ptr<TBitmap> MakeKindGlyph(TBitBtnKind kind, bool disabled);
-
-// What a push button shows of its state at one moment.
-struct TButtonLook {
-    bool Pressed = false;  // held down by the mouse or by Space
-    bool Focused = false;  // it has the keyboard focus
-    bool Default = false;  // Enter presses it
-    bool Disabled = false;
-};
-
-// The classic face of a w x h button on canvas at (0, 0): a raised edge, or the flat frame while
-// pressed, a black frame when it is the default or focused, and the glyph left of a caption of
-// textWidth x textHeight, both centred. The caption and the focus rectangle are the platform's to
-// draw, so this returns where the caption goes.
-TPoint PaintButtonFace(TCanvas& canvas, TBitmap* glyph, int32_t w, int32_t h, const TButtonLook& look,
-                       int32_t textWidth, int32_t textHeight);

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake make g++ googletest python3 bc procps pkg-config
+    cmake make g++ googletest libgtest-dev python3 bc procps pkg-config
     g++-mingw-w64-i686-posix mingw-w64-i686-dev
     wine wine32:i386
     xvfb xauth x11-utils xdotool imagemagick openbox picom

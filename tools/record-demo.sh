@@ -16,13 +16,16 @@ trap finish EXIT
 
 wine "$exe" &
 walker_pid=$!
+window=""
 for _ in $(seq 100); do
-    xdotool search --name '^Form1$' >/dev/null 2>&1 && break
+    window=$(xdotool search --name '^Form1$' 2>/dev/null | head -n1) && [ -n "$window" ] && break
     sleep 0.1
 done
+[ -n "$window" ] || { echo "record-demo: the control window did not appear" >&2; exit 1; }
 sleep 0.5
-# The Start button's centre: window (197,117), client origin (+3,+22), button (66,6) 75 x 67.
-xdotool mousemove 303 178 click 1
+# The Start button's centre, from the window's place and the program's layout.
+read -r start_x start_y < <(python3 "$(dirname "$0")/control_window.py" "$window" start-button)
+xdotool mousemove "$start_x" "$start_y" click 1
 xdotool mousemove 700 480
 start=$(date +%s%N)
 for i in $(seq -w 0 89); do
@@ -34,7 +37,7 @@ for i in $(seq -w 0 89); do
 done
 elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 delay=$(( elapsed_ms / 90 / 10 ))
-xdotool mousemove 303 178 click 1
+xdotool mousemove "$start_x" "$start_y" click 1
 mkdir -p "$(dirname "$out")"
 convert -delay "$delay" -loop 0 "$frames"/f*.png -layers Optimize "$out"
 echo "$out ($(du -h "$out" | cut -f1), 90 frames, one every $((elapsed_ms / 90)) ms)"

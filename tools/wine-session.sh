@@ -12,7 +12,7 @@ mkdir -p "$prefix_dir"
 export WINEPREFIX="$prefix_dir/wineprefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset WAYLAND_DISPLAY
 session=$(mktemp -d)
-xvfb_pid=""
+source "$(dirname "$0")/xvfb.sh"
 keeper_pid=""
 
 cleanup() {
@@ -28,24 +28,13 @@ cleanup() {
     wineserver -k >/dev/null 2>&1
     wineserver -w >/dev/null 2>&1
     [ -n "$keeper_pid" ] && wait "$keeper_pid" 2>/dev/null
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    stop_xvfb
     rm -rf "$session"
 }
 trap cleanup EXIT
 
 if [ "${WALKER_WINE_DISPLAY:-}" != user ]; then
-    # Xvfb picks a free display number itself and writes it to fd 3.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$session/display" >"$session/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$session/display" ] && break
-        sleep 0.05
-    done
-    [ -s "$session/display" ] || { echo "wine-session: Xvfb did not start" >&2; cat "$session/xvfb.log" >&2; exit 1; }
-    export DISPLAY=":$(head -n1 "$session/display")"
+    start_xvfb wine-session -screen 0 1024x768x24
 fi
 
 if [ ! -f "$prefix_dir/.walker-prefix-ready" ]; then

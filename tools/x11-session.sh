@@ -9,33 +9,21 @@ set -euo pipefail
 
 unset WAYLAND_DISPLAY
 session=$(mktemp -d)
-xvfb_pid=""
+source "$(dirname "$0")/xvfb.sh"
 
 cleanup() {
     set +e
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    stop_xvfb
     rm -rf "$session"
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number itself and writes it to fd 3. -noreset: by default the server
-# resets when its last client leaves, and refuses or garbles a connection that comes meanwhile,
-# which is just when one test process ends and the next begins.
+# -noreset: by default the server resets when its last client leaves, and refuses or garbles a
+# connection that comes meanwhile, which is just when one test process ends and the next begins.
 # The colormapped screen's visual is GrayScale (-cc 1): a PseudoColor root turns Composite off on
 # every screen of the server.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -screen 1 320x240x16 -screen 2 64x64x8 -cc 1 +extension Composite \
-    -nolisten tcp -noreset \
-    3>"$session/display" >"$session/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$session/display" ] && break
-    sleep 0.05
-done
-[ -s "$session/display" ] || { echo "x11-session: Xvfb did not start" >&2; cat "$session/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$session/display")"
+start_xvfb x11-session -screen 0 1024x768x24 -screen 1 320x240x16 -screen 2 64x64x8 -cc 1 +extension Composite \
+    -noreset
 export WALKER_TEST_DISPLAY="$DISPLAY"
 
 set +e

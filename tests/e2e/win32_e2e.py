@@ -11,12 +11,11 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
+import control_window  # noqa: E402
 import screen  # noqa: E402
 
-CONTROL = (197, 117, 197 + 152, 117 + 104)  # the control window with its frame
 PATTERN = (100, 380, 600, 580)              # the test's own window, under the walker's path
-START_BUTTON = (303, 178)
-CLOSE_BUTTON = (336, 128)                   # the control window's caption button that closes it
 SPRITE_W = 54
 FAILURES = []
 
@@ -37,14 +36,14 @@ def expected_background(desktop, x, y, window=PATTERN):
     return desktop(x, y) if callable(desktop) else desktop
 
 
-def stray_pixels(shot, desktop, allowed, window=PATTERN):
-    """Pixels outside the control window and outside `allowed` that differ from what lies beneath:
-    the test's own window where it is, else the desktop, one colour or a pattern."""
+def stray_pixels(shot, desktop, allowed, control, window=PATTERN):
+    """Pixels outside the control window (its frame, control) and outside `allowed` that differ from
+    what lies beneath: the test's own window where it is, else the desktop, one colour or a pattern."""
     width, height, _ = shot
     stray = []
     for y in range(0, height):
         for x in range(0, width):
-            if inside(CONTROL, x, y) or (allowed and inside(allowed, x, y)):
+            if inside(control, x, y) or (allowed and inside(allowed, x, y)):
                 continue
             if screen.pixel(shot, x, y) != expected_background(desktop, x, y, window):
                 stray.append((x, y))
@@ -69,19 +68,20 @@ def walk_stop_close(walker_exe, pattern_exe, out):
     walker = subprocess.Popen(["wine", walker_exe])
     try:
         form = screen.find_window("Form1")
+        control = control_window.ControlWindow(form)
         time.sleep(0.8)
         shot = screen.capture()
         desktop = screen.pixel(shot, 1020, 5)
         check(screen.window_name(form) == "Form1", "the title reads Form1 before the first tick")
-        check(not stray_pixels(shot, desktop, None), "nothing of the walker is drawn before Start")
+        check(not stray_pixels(shot, desktop, None, control.frame), "nothing of the walker is drawn before Start")
         screen.save_png(os.path.join(out, "win32-created.png"))
 
-        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1", "mousemove", "900", "351")
+        screen.xdotool("mousemove", *map(str, control.start_button), "click", "1", "mousemove", "900", "351")
         time.sleep(1.6)
         screen.save_png(os.path.join(out, "win32-running.png"))
         running = screen.window_name(form)
         check(re.fullmatch(r"\(X:-?\d+,Y:-?\d+\)", running) is not None, f"running, the title shows {running}")
-        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1")
+        screen.xdotool("mousemove", *map(str, control.start_button), "click", "1")
         time.sleep(0.5)
         title = screen.window_name(form)
         x, y = map(int, re.fullmatch(r"\(X:(-?\d+),Y:(-?\d+)\)", title).groups())
@@ -90,7 +90,7 @@ def walk_stop_close(walker_exe, pattern_exe, out):
         drawn = (x + 4, y - 2, x + 4 + 54, y + 2 + 65)
         stopped = screen.capture()
         screen.save_png(os.path.join(out, "win32-stopped.png"))
-        stray = stray_pixels(stopped, desktop, drawn)
+        stray = stray_pixels(stopped, desktop, drawn, control.frame)
         check(not stray, f"no trail outside the last picture ({len(stray)} stray pixels, first {stray[:3]})")
         shown = sprite_pixels(stopped, desktop, drawn)
         check(shown > 600, f"the walker's picture is on the screen where the motion rule puts it ({shown} pixels)")
@@ -105,7 +105,7 @@ def walk_stop_close(walker_exe, pattern_exe, out):
         time.sleep(0.8)
         closed = screen.capture()
         screen.save_png(os.path.join(out, "win32-closed.png"))
-        stray = stray_pixels(closed, desktop, None)
+        stray = stray_pixels(closed, desktop, None, control.frame)
         check(not stray, f"closing wipes the walker ({len(stray)} stray pixels)")
     finally:
         if walker.poll() is None:
@@ -128,11 +128,12 @@ def second_instance(walker_exe, pattern_exe, out):
     cover = second = None
     try:
         form = screen.find_window("Form1")
+        control = control_window.ControlWindow(form)
         time.sleep(0.5)
         cover = subprocess.Popen(["wine", pattern_exe, "150", "90", "300", "200"])
         screen.find_window("walker test pattern")
         time.sleep(0.5)
-        client = (CONTROL[0] + 3 + 1, CONTROL[1] + 22 + 1)
+        client = (control.client[0] + 1, control.client[1] + 1)
         check(screen.pixel(screen.capture(), *client) != 0xF0F0F0, "another program's window covers the control window")
         second = subprocess.Popen(["wine", walker_exe])
         code = ends_at(second, 15)
@@ -143,7 +144,7 @@ def second_instance(walker_exe, pattern_exe, out):
         found = subprocess.run(["xdotool", "search", "--name", "^Form1$"], capture_output=True, text=True).stdout
         check(found.split() == [form] and first.poll() is None,
               f"one control window, the first one's, which runs on ({found.split()})")
-        screen.xdotool("mousemove", *map(str, CLOSE_BUTTON), "click", "1")
+        screen.xdotool("mousemove", *map(str, control.close_button), "click", "1")
         code = ends_at(first, 15)
         check(code == 0, f"the first walker closes as usual ({code})")
     finally:
@@ -158,18 +159,18 @@ def end_of_session(walker_exe, out):
     screen.xdotool("mousemove", "900", "351")
     walker = subprocess.Popen(["wine", walker_exe])
     try:
-        screen.find_window("Form1")
+        control = control_window.ControlWindow(screen.find_window("Form1"))
         time.sleep(0.8)
         desktop = screen.pixel(screen.capture(), 1020, 5)
-        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1", "mousemove", "900", "351")
+        screen.xdotool("mousemove", *map(str, control.start_button), "click", "1", "mousemove", "900", "351")
         time.sleep(1.0)
-        shown = len(stray_pixels(screen.capture(), desktop, None, window=None))
+        shown = len(stray_pixels(screen.capture(), desktop, None, control.frame, window=None))
         subprocess.run(["wine", "wineboot", "--end-session"], check=True, timeout=60)
         code = ends_at(walker, 15)
         check(code == 0, f"ending the session ends the program (exit code {code})")
         time.sleep(0.8)
         screen.save_png(os.path.join(out, "win32-session-ended.png"))
-        stray = stray_pixels(screen.capture(), desktop, None, window=None)
+        stray = stray_pixels(screen.capture(), desktop, None, control.frame, window=None)
         check(shown > 600 and not stray,
               f"ending the session wiped the walker ({shown} pixels of it before, {len(stray)} after)")
     finally:
@@ -274,13 +275,14 @@ def over_the_wallpaper(walker_exe, pattern_exe, frames_exe, out):
     desktop = subprocess.Popen(["wine", "explorer", "/desktop=Wallpaper,1024x768", walker_exe])
     try:
         form = screen.find_window("Form1")
+        control = control_window.ControlWindow(form)
         # A desktop reads its wallpaper when it starts, so the prefix's other desktops stay plain.
         forget_wallpaper()
         time.sleep(0.8)
-        seen = len(stray_pixels(fast.grab(0, 0, 1024, 768), wallpaper_pattern, None, window=None))
+        seen = len(stray_pixels(fast.grab(0, 0, 1024, 768), wallpaper_pattern, None, control.frame, window=None))
         check(seen == 0, f"the desktop shows the wallpaper pixel for pixel ({seen} pixels differ)")
         screen.xdotool("mousemove", "900", "380")
-        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1", "mousemove", "900", "380")
+        screen.xdotool("mousemove", *map(str, control.start_button), "click", "1", "mousemove", "900", "380")
         time.sleep(0.6)
         x, y = map(int, re.fullmatch(r"\(X:(-?\d+),Y:(-?\d+)\)", fast.title(form)).groups())
         window = (x - 70, y - 40, 210, 160)
@@ -306,7 +308,7 @@ def over_the_wallpaper(walker_exe, pattern_exe, frames_exe, out):
             return wallpaper_pattern(px, py)
 
         over = watch(fast, region, 0.6)
-        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1")
+        screen.xdotool("mousemove", *map(str, control.start_button), "click", "1")
         time.sleep(0.3)
         # Over a window of another program Wine repaints the bounding box of the strip asked for, so
         # the frozen picture may be gone already; where it was drawn is known from the title.
@@ -319,9 +321,9 @@ def over_the_wallpaper(walker_exe, pattern_exe, frames_exe, out):
         time.sleep(0.5)
         gone = wrong_pixels_around_walker(fast.grab(*region), region, wallpaper_pattern, frames)
         check(gone == (0, None), f"the window closed and took the frozen picture with it: {gone}")
-        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1", "mousemove", "900", "380")
+        screen.xdotool("mousemove", *map(str, control.start_button), "click", "1", "mousemove", "900", "380")
         started = watch(fast, region, 2.0)
-        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1")
+        screen.xdotool("mousemove", *map(str, control.start_button), "click", "1")
         time.sleep(0.3)
         started.append(fast.grab(*region))
         ticks = (stopped[0] - position(fast.title(form))[0]) // 4
@@ -341,7 +343,7 @@ def over_the_wallpaper(walker_exe, pattern_exe, frames_exe, out):
             if steps is not None:
                 check(len(places) >= steps, f"{name}, the picture was seen at each of the {steps} places it "
                                             f"was drawn ({len(places)})")
-        screen.xdotool("mousemove", *map(str, CLOSE_BUTTON), "click", "1")
+        screen.xdotool("mousemove", *map(str, control.close_button), "click", "1")
         check(ends_at(desktop, 15) is not None, "the walker closes, and its desktop with it")
     finally:
         forget_wallpaper()

@@ -18,6 +18,7 @@
 #include "resources/EmbeddedFiles.h"
 #include "tests/x11/X11Harness.h"
 #include "toolkit/IcoDecoder.h"
+#include "toolkit/TimerQueue.h"
 #include "toolkit/x11/X11Backend.h"
 #include "toolkit/x11/X11SingleInstance.h"
 // Xlib's macros (None, Bool, Status ...) come last, after every other header has been read.
@@ -29,7 +30,39 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// How long a wait for the loop to catch up may take before the test gives up: far more than it
+// ever needs, since each wait ends on its condition.
+constexpr std::chrono::milliseconds kPatience = 10s;
+
+// The timers' clock in these tests: the steady clock, or held still and moved on by the test, so
+// that the ticks come exactly where the test puts them.
+class TTestClock {
+public:
+    TTimerQueue::TTime Now() const { return held_ ? *held_ : TTimerQueue::TClock::now(); }
+    void Hold() { held_ = TTimerQueue::TClock::now(); }
+    void Advance(std::chrono::milliseconds by) { *held_ += by; }
+    TTimerQueue::TNow Source()
+    {
+        return [this] { return Now(); };
+    }
+
+private:
+    std::optional<TTimerQueue::TTime> held_;
+};
+
+// The loop handles what the server has sent so far, the input another client made through XTest
+// included, with the painting and the due ticks it brings.
+void Settle(TX11WindowBackend& windows)
+{
+    EXPECT_TRUE(windows.RunUntil([] { return true; }, kPatience)) << "the loop did not catch up";
+}
+
+int64_t Milliseconds(TTimerQueue::TTime::duration d)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
 
 // What another client of the server sees and does: it reads properties and pixels, and moves
 // the pointer and presses keys through XTest as a user would.
@@ -123,6 +156,9 @@ public:
 
     void MoveTo(TPoint p)
     {
+        // XTest moves the pointer only within the screen it is on, and a test before may have left
+        // it on another screen of the display; the clicks would go to that screen's root.
+        XWarpPointer(Get(), None, Root(), 0, 0, 0, 0, p.X, p.Y);
         XTestFakeMotionEvent(Get(), DefaultScreen(Get()), p.X, p.Y, CurrentTime);
         x_.Check("Moving the pointer");
     }
@@ -200,18 +236,22 @@ std::vector<TIconImage> ProgramIcon()
     return DecodeIco(ico.Data, ico.Size);
 }
 
-// The control window on the X server, with the program's icon, as the program makes it.
+// The control window on the X server, with the program's icon, as the program makes it. Its timers'
+// clock stands still unless the test moves it.
 class X11Form1 : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (HoldsTheClock()) {
+            clock_.Hold();
+        }
         SetDesktop(&desktop_);
         SetWindowBackend(&windows_);
         windows_.MessageBoxHook = [this](const std::string&, const std::string& text) { messages_.push_back(text); };
         windows_.SetIcon(ProgramIcon());
         Application->CreateForm(Form1);
         Application->MainForm()->Show();
-        windows_.RunFor(100);
+        Settle();
         window_ = windows_.FormWindow(*Form1);
         ASSERT_NE(window_, 0u);
     }
@@ -226,22 +266,32 @@ protected:
         SetDesktop(nullptr);
     }
 
+    virtual bool HoldsTheClock() const { return true; }
+    void Settle() { ::Settle(windows_); }
+    // One tick of Timer1 where the test wants it: the clock moves on an interval.
+    void Tick()
+    {
+        clock_.Advance(std::chrono::milliseconds(Form1->Timer1->Interval()));
+        Settle();
+    }
+
     TPoint ButtonCentre() const
     {
         const TRect b = Form1->BitBtn1->BoundsRect();
-        return Point(197 + b.Left + b.Width() / 2, 117 + b.Top + b.Height() / 2);
+        return Point(Form1->Position().X + b.Left + b.Width() / 2, Form1->Position().Y + b.Top + b.Height() / 2);
     }
     void Click()
     {
         other_.MoveTo(ButtonCentre());
         other_.Mouse(true);
         other_.Mouse(false);
-        windows_.RunFor(50);
+        Settle();
     }
     TPixelBuffer ButtonPixels() { return other_.Pixels(window_, Form1->BitBtn1->BoundsRect()); }
 
+    TTestClock clock_;
     TX11Desktop desktop_{TX11Harness::TestDisplay().c_str()};
-    TX11WindowBackend windows_{TX11Harness::TestDisplay().c_str()};
+    TX11WindowBackend windows_{TX11Harness::TestDisplay().c_str(), clock_.Source()};
     TOtherClient other_;
     std::vector<std::string> messages_;
     Window window_ = None;
@@ -353,18 +403,18 @@ TEST_F(X11Form1, AClickIsAPressAndAReleaseInsideAndShowsThePressedLookMeanwhile)
         const bool running = Form1->Timer1->Enabled();
         other_.MoveTo(Point(ButtonCentre().X + c.PressAt.X, ButtonCentre().Y + c.PressAt.Y));
         other_.Mouse(true);
-        windows_.RunFor(30);
+        Settle();
         const bool onButton = c.PressAt == Point(0, 0);
         // Held down, the face loses its raised edge: the frame inside the dark one is the shadow.
         EXPECT_EQ(ButtonPixels().At(1, 1), onButton ? clBtnShadow : clBtnHighlight);
         other_.MoveTo(Point(ButtonCentre().X + c.ReleaseAt.X, ButtonCentre().Y + c.ReleaseAt.Y));
-        windows_.RunFor(30);
+        Settle();
         const bool stillInside = onButton && Form1->BitBtn1->BoundsRect().Contains(
-                                                 Point(ButtonCentre().X + c.ReleaseAt.X - 197,
-                                                       ButtonCentre().Y + c.ReleaseAt.Y - 117));
+                                                 Point(ButtonCentre().X + c.ReleaseAt.X - Form1->Position().X,
+                                                       ButtonCentre().Y + c.ReleaseAt.Y - Form1->Position().Y));
         EXPECT_EQ(ButtonPixels().At(1, 1), stillInside ? clBtnShadow : clBtnHighlight);
         other_.Mouse(false);
-        windows_.RunFor(30);
+        Settle();
         EXPECT_EQ(Form1->Timer1->Enabled(), c.Clicks ? !running : running);
         EXPECT_EQ(ButtonPixels().At(1, 1), clBtnHighlight);
     }
@@ -392,7 +442,7 @@ TEST_F(X11Form1, EnterEscAndSpaceFollowTheKindAndTheFocus)
     for (const TKeyCase& c : unfocused) {
         SCOPED_TRACE(c.Name);
         other_.Key(window_, c.Key);
-        windows_.RunFor(30);
+        Settle();
         EXPECT_EQ(Form1->Timer1->Enabled(), c.Running);
         EXPECT_EQ(Form1->BitBtn1->Caption(), c.Running ? "停止" : "开始");
     }
@@ -409,13 +459,13 @@ TEST_F(X11Form1, EnterEscAndSpaceFollowTheKindAndTheFocus)
     for (const TKeyCase& c : focused) {
         SCOPED_TRACE(c.Name);
         other_.Key(window_, c.Key);
-        windows_.RunFor(30);
+        Settle();
         EXPECT_EQ(Form1->Timer1->Enabled(), c.Running);
     }
     // Losing the keyboard focus takes the button's with it.
     XSetInputFocus(other_.Get(), PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(other_.Get(), False);
-    windows_.RunFor(30);
+    Settle();
     EXPECT_EQ(ButtonPixels().At(4, 4), clBtnFace);
 }
 
@@ -424,27 +474,41 @@ TEST_F(X11Form1, TicksMoveTheWalkerAndTheTitleSaysWhereUntilStopped)
     // Started from the keyboard, so the pointer stays below the walker.
     other_.MoveTo(Point(900, 700));
     other_.Key(window_, XK_Return);
-    windows_.RunFor(10);
+    Settle();
     ASSERT_TRUE(Form1->Timer1->Enabled());
+    clock_.Advance(99ms);
+    Settle();
     EXPECT_EQ(other_.Title(window_), "Form1") << "no title change before the first tick";
-    windows_.RunFor(360);
-    const int ticks = (485 - Form1->SpritePos.X) / 4;
-    EXPECT_GE(ticks, 2);
-    EXPECT_LE(ticks, 4);
-    EXPECT_EQ(Form1->SpritePos.Y, 351 + 2 * ticks) << "toward the pointer below";
+    clock_.Advance(1ms);
+    Settle();
+    EXPECT_EQ(Form1->SpritePos, Point(481, 353)) << "one step, toward the pointer below";
     EXPECT_EQ(other_.Title(window_), Form1->PositionText());
     EXPECT_EQ(other_.Text(window_, "WM_NAME", "STRING"), Form1->PositionText());
+    // The loop held up for more than three intervals runs the late tick once, and the next one
+    // on the cadence of the start: 500 ms after it.
+    clock_.Advance(360ms);
+    Settle();
+    EXPECT_EQ(Form1->SpritePos, Point(477, 355)) << "not one step per missed interval";
+    clock_.Advance(39ms);
+    Settle();
+    EXPECT_EQ(Form1->SpritePos, Point(477, 355)) << "a tick before the cadence";
+    clock_.Advance(1ms);
+    Settle();
+    EXPECT_EQ(Form1->SpritePos, Point(473, 357));
+    EXPECT_EQ(other_.Title(window_), Form1->PositionText());
     other_.Key(window_, XK_Escape);
-    windows_.RunFor(10);
+    Settle();
     const std::string stopped = other_.Title(window_);
-    windows_.RunFor(250);
+    clock_.Advance(250ms);
+    Settle();
     EXPECT_EQ(other_.Title(window_), stopped) << "a tick after the stop";
 }
 
 TEST_F(X11Form1, ClosingThroughTheWindowManagerRunsFormCloseAndEndsTheLoop)
 {
     Click();
-    windows_.RunFor(250);
+    Tick();
+    Tick();
     const std::string title = other_.Title(window_);
     other_.AskToClose(window_);
     windows_.RunMessageLoop();  // returns once the main window has gone
@@ -452,7 +516,7 @@ TEST_F(X11Form1, ClosingThroughTheWindowManagerRunsFormCloseAndEndsTheLoop)
     EXPECT_FALSE(Form1->WorkBitmap) << "FormClose did not run";
     EXPECT_FALSE(other_.Exists(window_));
     const std::string caption = Form1->Caption();
-    windows_.RunFor(250);
+    Tick();
     EXPECT_EQ(Form1->Caption(), caption) << "a tick after the close";
 }
 
@@ -462,7 +526,8 @@ TEST_F(X11Form1, ATerminatingSignalClosesTheFormFromTheLoop)
 {
     windows_.CloseOnSignals({SIGTERM, SIGINT, SIGHUP});
     Click();
-    windows_.RunFor(250);
+    Tick();
+    Tick();
     std::raise(SIGHUP);
     EXPECT_FALSE(Form1->Closed()) << "closed within the signal handler";
     windows_.RunMessageLoop();  // returns once the main window has gone
@@ -506,6 +571,7 @@ TEST_F(X11Form1, AnXErrorInAHandlerIsShownAndAVanishedWindowClosesTheForm)
         Form1->SetCaption("gone");
     };
     saboteur.SetEnabled(true);
+    clock_.Advance(20ms);
     windows_.RunMessageLoop();
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_NE(messages_[0].find("Setting the window title"), std::string::npos) << messages_[0];
@@ -526,42 +592,42 @@ TEST_F(X11Form1, NoTimerLeftShowsTheMessageAndTheProgramGoesOn)
     Click();
 }
 
-// Timers without any window: ticks come from the event loop alone.
+// Timers without any window: ticks come from the event loop alone, on the steady clock unless a
+// test holds the clock.
 class X11Timers : public ::testing::Test {
 protected:
     void SetUp() override { SetWindowBackend(&windows_); }
     void TearDown() override { SetWindowBackend(nullptr); }
-    TX11WindowBackend windows_{TX11Harness::TestDisplay().c_str()};
+    TTestClock clock_;
+    TX11WindowBackend windows_{TX11Harness::TestDisplay().c_str(), clock_.Source()};
 };
 
-TEST_F(X11Timers, ALateTickDoesNotPileUp)
+TEST_F(X11Timers, ALateTickFiresOnceAndTheCadenceStays)
 {
-    std::vector<TClock::time_point> ticks;
+    clock_.Hold();
+    const TTimerQueue::TTime start = clock_.Now();
+    std::vector<int64_t> ticks;  // ms after the start
     TTimer timer(nullptr);
     timer.SetEnabled(false);
     timer.SetInterval(50);
     timer.OnTimer = [&](TObject*) {
-        ticks.push_back(TClock::now());
+        ticks.push_back(Milliseconds(clock_.Now() - start));
         // The second tick takes the time of five intervals.
         if (ticks.size() == 2) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            clock_.Advance(250ms);
         }
     };
     timer.SetEnabled(true);
-    windows_.RunFor(700);
-    timer.SetEnabled(false);
-    ASSERT_GE(ticks.size(), 5u);
-    // Piled-up ticks would come one right after another; a tick a little late keeps the cadence, so
-    // the gap after it may be a little short, but never near zero.
-    for (size_t i = 2; i < ticks.size(); ++i) {
-        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(ticks[i] - ticks[i - 1]).count();
-        EXPECT_GE(gap, 20) << "tick " << i << " came " << gap << " ms after the one before";
+    for (int i = 0; i < 6; ++i) {
+        clock_.Advance(50ms);
+        Settle(windows_);
     }
-    // 700 ms hold about 14 intervals; the slow tick costs five of them, and no more.
-    EXPECT_LE(ticks.size(), 10u);
+    timer.SetEnabled(false);
+    EXPECT_EQ(ticks, (std::vector<int64_t>{50, 100, 350, 400, 450, 500, 550}));
 }
 
-TEST_F(X11Timers, StoppedTimersTickNoMore)
+// On the steady clock: the loop sleeps until a tick is due and wakes for it.
+TEST_F(X11Timers, TicksComeOnTheSteadyClockAndStoppedTimersTickNoMore)
 {
     int first = 0;
     int second = 0;
@@ -573,14 +639,13 @@ TEST_F(X11Timers, StoppedTimersTickNoMore)
     b.SetInterval(30);
     a.OnTimer = [&](TObject*) {
         ++first;
-        b.SetEnabled(false);  // one timer stops another in its tick
+        b.SetEnabled(false);  // one timer stops another, due with it, in its tick
     };
     b.OnTimer = [&](TObject*) { ++second; };
     a.SetEnabled(true);
     b.SetEnabled(true);
-    windows_.RunFor(200);
-    EXPECT_GE(first, 4);
-    EXPECT_LE(second, 1);
+    EXPECT_TRUE(windows_.RunUntil([&] { return first >= 4; }, kPatience)) << first << " ticks";
+    EXPECT_EQ(second, 0);
 }
 
 // Another descriptor in the loop, such as the desktop's own connection to the X server: what
@@ -602,7 +667,7 @@ TEST_F(X11Timers, AWatchedDescriptorWakesTheLoopAndHidesNoRepeatedFailure)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(write(ends[1], "x", 1), 1);
     });
-    windows_.RunFor(300);
+    EXPECT_TRUE(windows_.RunUntil([&] { return !received.empty(); }, kPatience));
     writer.join();
     EXPECT_EQ(received, "x") << "the loop slept through the descriptor";
 
@@ -613,16 +678,19 @@ TEST_F(X11Timers, AWatchedDescriptorWakesTheLoopAndHidesNoRepeatedFailure)
     failing.SetInterval(20);
     failing.OnTimer = [](TObject*) { throw Exception("Tick failed"); };
     failing.SetEnabled(true);
-    windows_.RunFor(200);
+    const int suppressed = Application->SuppressedFailures();
+    EXPECT_TRUE(windows_.RunUntil([&] { return Application->SuppressedFailures() >= suppressed + 3; }, kPatience));
     failing.SetEnabled(false);
     EXPECT_EQ(boxes, std::vector<std::string>{"Tick failed."});
     close(ends[0]);
     close(ends[1]);
 }
 
-// The modal message box, on the server, with the control window as its owner.
+// The modal message box, on the server, with the control window as its owner. Its loop runs
+// inside ShowMessageBox, where only ticks on the steady clock reach the test.
 class X11MessageBox : public X11Form1 {
 protected:
+    bool HoldsTheClock() const override { return false; }
     void SetUp() override
     {
         X11Form1::SetUp();
@@ -690,8 +758,8 @@ TEST_F(X11MessageBox, IsAModalDialogOverTheFormAndClosesOnEnterEscOkOrTheWindowM
         EXPECT_EQ(owner_, window_);
         EXPECT_EQ(type_, std::vector<unsigned long>{XInternAtom(other_.Get(), "_NET_WM_WINDOW_TYPE_DIALOG", False)});
         // Centred over the control window.
-        EXPECT_NEAR(geometry_.Left + geometry_.Width() / 2, 197 + 73, 1);
-        EXPECT_NEAR(geometry_.Top + geometry_.Height() / 2, 117 + 39, 1);
+        EXPECT_NEAR(geometry_.Left + geometry_.Width() / 2, Form1->Position().X + 146 / 2, 1);
+        EXPECT_NEAR(geometry_.Top + geometry_.Height() / 2, Form1->Position().Y + 79 / 2, 1);
     }
 }
 
@@ -710,7 +778,7 @@ TEST_F(X11MessageBox, KeepsTheFormFromInputButNotFromTicksAndDoesNotStack)
     helper.SetEnabled(false);
     helper.SetInterval(300);
     const TPoint walkerBefore = Form1->SpritePos;
-    TPoint walkerDuring;
+    std::optional<TPoint> walkerDuring;
     helper.OnTimer = [&](TObject*) {
         helper.SetEnabled(false);
         failing.SetEnabled(false);
@@ -732,11 +800,11 @@ TEST_F(X11MessageBox, KeepsTheFormFromInputButNotFromTicksAndDoesNotStack)
     };
     helper.SetEnabled(true);
     const int suppressed = Application->SuppressedFailures();
-    windows_.RunFor(150);
+    ASSERT_TRUE(windows_.RunUntil([&] { return walkerDuring && windows_.MessageBoxWindow() == 0; }, kPatience));
     EXPECT_EQ(boxes, 1);
     EXPECT_GT(Application->SuppressedFailures(), suppressed);
-    EXPECT_LT(walkerDuring.X, walkerBefore.X) << "the walker stood still while the box was open";
-    windows_.RunFor(50);
+    EXPECT_LT(walkerDuring->X, walkerBefore.X) << "the walker stood still while the box was open";
+    Settle();
     EXPECT_TRUE(Form1->Timer1->Enabled()) << "the click reached the form under the box";
     Click();
 }

@@ -504,6 +504,8 @@ TEST_P(X11SpriteWindow, ClicksAndThePointerGoToTheWindowBeneath)
     const TPoint onPicture = Point(shown_.Left + 4, shown_.Top + 12);
     ASSERT_NE(pictures_[0].At(4, 12), kTransparent);
 
+    // XTest moves the pointer only within its screen, where a test before may have left it.
+    XWarpPointer(Other(), None, Root(), 0, 0, 0, 0, onPicture.X, onPicture.Y);
     XTestFakeMotionEvent(Other(), DefaultScreen(Other()), onPicture.X, onPicture.Y, CurrentTime);
     other_.Check("Moving the pointer");
     Window root = None;
@@ -602,9 +604,12 @@ TEST_P(X11SpriteWindow, TheProgramsLoopKeepsItOnTop)
     other_.Check("Mapping a window over the sprite");
     // The round trip reads the MapNotify into Xlib's queue, so the descriptor stays quiet.
     desktop_.Sync();
-    windows.RunFor(200);
-    desktop_.Sync();
-    EXPECT_TRUE(IsAbove(SpriteHandle(), cover));
+    EXPECT_TRUE(windows.RunUntil(
+        [&] {
+            desktop_.Sync();
+            return IsAbove(SpriteHandle(), cover);
+        },
+        std::chrono::seconds(10)));
 }
 
 TEST(X11SpriteWindowUnavailable, AColormappedScreenSaysWhyAndMakesNone)

@@ -1,6 +1,9 @@
 #include "toolkit/sim/SimBackend.h"
 
+#include <algorithm>
+
 #include "base/Exception.h"
+#include "toolkit/Forms.h"
 
 void TSimWindowBackend::CreateFormWindow(TForm& form) { windows_[&form] = true; }
 
@@ -21,39 +24,29 @@ void TSimWindowBackend::StartTimer(TTimer& timer)
     if (FailTimers) {
         throw EOutOfResources("Not enough timers available");
     }
-    timer.BackendId = nextId_++;
-    timers_[timer.BackendId] = TDue{&timer, now_ + timer.Interval()};
+    timers_.Start(timer);
 }
 
-void TSimWindowBackend::StopTimer(TTimer& timer)
-{
-    timers_.erase(timer.BackendId);
-    timer.BackendId = 0;
-}
+void TSimWindowBackend::StopTimer(TTimer& timer) { timers_.Stop(timer); }
 
 void TSimWindowBackend::AdvanceTime(uint32_t milliseconds)
 {
-    const uint64_t until = now_ + milliseconds;
+    const TTimerQueue::TTime until = now_ + std::chrono::milliseconds(milliseconds);
     for (;;) {
-        // The next due tick; none after the main window has closed.
         TForm* main = Application->MainForm();
         if (main && main->Closed()) {
             break;
         }
-        auto next = timers_.end();
-        for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-            if (it->second.Next <= until && (next == timers_.end() || it->second.Next < next->second.Next)) {
-                next = it;
-            }
-        }
-        if (next == timers_.end()) {
+        const std::optional<TTimerQueue::TTime> next = timers_.NextDue();
+        if (!next || *next > until) {
             break;
         }
-        now_ = next->second.Next;
-        next->second.Next += next->second.Timer->Interval();
-        next->second.Timer->Tick();
+        // Asleep until the tick is due; one already late, after a stall, runs at once.
+        now_ = std::max(now_, *next);
+        timers_.RunDue();
     }
-    now_ = until;
+    // A tick that stalled the loop may have taken the clock past the end already.
+    now_ = std::max(now_, until);
 }
 
 void TSimWindowBackend::PressEnter()

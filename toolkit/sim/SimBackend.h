@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "toolkit/Forms.h"
+#include "toolkit/WindowBackend.h"
+#include "toolkit/TimerQueue.h"
 
 // The toolkit without a platform: windows are records, timers run on a virtual clock, keys and
 // clicks come from the test, message boxes are collected.
@@ -23,8 +25,12 @@ public:
     void RunMessageLoop() override;
     void ShowMessageBox(const std::string& title, const std::string& text) override;
 
-    // Moves the virtual clock on, running every tick that falls due, in time order.
+    // The loop waits that long on the virtual clock, waking at each tick as it falls due, so no
+    // tick is late; with the main form closed no tick runs.
     void AdvanceTime(uint32_t milliseconds);
+    // The loop is held up that long (a handler that takes its time, a machine too busy): the clock
+    // moves on and no tick runs. A timer that fell due meanwhile fires once, at the next AdvanceTime.
+    void Stall(uint32_t milliseconds) { now_ += std::chrono::milliseconds(milliseconds); }
     // Enter presses the default button, Esc the cancel button, of the main form.
     void PressEnter();
     void PressEscape();
@@ -42,18 +48,16 @@ public:
         return it == broughtToFront_.end() ? 0 : it->second;
     }
     bool Exists(const TForm& form) const { return windows_.count(&form) != 0; }
-    uint64_t Now() const { return now_; }
-    size_t RunningTimers() const { return timers_.size(); }
+    uint64_t Now() const
+    {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now_.time_since_epoch()).count());
+    }
+    size_t RunningTimers() const { return timers_.Count(); }
 
 private:
-    struct TDue {
-        TTimer* Timer;
-        uint64_t Next;
-    };
     std::map<const TForm*, bool> windows_;
     std::map<const TForm*, bool> shown_;
     std::map<const TForm*, int> broughtToFront_;
-    std::map<uintptr_t, TDue> timers_;
-    uintptr_t nextId_ = 1;
-    uint64_t now_ = 0;
+    TTimerQueue::TTime now_{};
+    TTimerQueue timers_{[this] { return now_; }};
 };

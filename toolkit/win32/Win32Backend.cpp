@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "desktop/win32/Win32Desktop.h"
+#include "toolkit/Forms.h"
 
 #include <commctrl.h>
 #include "base/Exception.h"
@@ -342,6 +343,9 @@ void TWin32WindowBackend::UpdateButton(TBitBtn& button)
     }
 }
 
+// The platform keeps the timer, and its late ticks follow the policy TTimerQueue copies for the
+// other loops: WM_TIMER is not queued but flagged, so a loop kept from its messages for several
+// intervals gets one WM_TIMER, and the timer goes on at its own cadence.
 void TWin32WindowBackend::StartTimer(TTimer& timer)
 {
     const UINT_PTR id = impl_->NextTimerId++;

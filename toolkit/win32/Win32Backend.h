@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/Forms.h"
+#include "toolkit/WindowBackend.h"
 
 // The toolkit on user32/gdi32: real windows, SetTimer ticks, GetMessage loop, MessageBoxW.
 class TWin32WindowBackend : public TWindowBackend {

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "toolkit/Forms.h"
+#include "toolkit/WindowBackend.h"
 #include "toolkit/IcoDecoder.h"
+#include "toolkit/TimerQueue.h"
 
 // The toolkit on an X server through Xlib: top-level windows with the window manager's hints, the
 // button as a region of its form's window, captions through Xft, timers in the event loop, and a
@@ -15,8 +17,9 @@
 class TX11WindowBackend : public TWindowBackend {
 public:
     // Null name: the display in $DISPLAY. Throws an Exception when it cannot be opened. From here
-    // on, losing the display ends the program with a message on stderr and exit code 1.
-    explicit TX11WindowBackend(const char* displayName = nullptr);
+    // on, losing the display ends the program with a message on stderr and exit code 1. The timers
+    // run on clock, a test's own or the steady clock.
+    explicit TX11WindowBackend(const char* displayName = nullptr, TTimerQueue::TNow clock = TTimerQueue::TClock::now);
     ~TX11WindowBackend() override;
 
     void CreateFormWindow(TForm& form) override;
@@ -39,8 +42,12 @@ public:
     // hold what was read off it. What it throws is shown as a handler's failure is.
     void WatchDescriptor(int fd, std::function<void()> ready);
 
-    // Runs the loop's work for the given time, or until the main form has closed.
-    void RunFor(uint32_t milliseconds);
+    // For tests: runs the loop until done() holds, the timeout passes on the steady clock (whatever
+    // clock the timers run on) or the main form closes; true when done() held. done() is asked only
+    // once the loop has caught up: a round trip to the server has brought in all it had sent, the
+    // input other clients made included, everything is handled and painted, and no tick is due.
+    // So RunUntil with a done() that is always true handles what has happened so far, and returns.
+    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     // From now on each of these signals closes the main form, as Close does, from within the
     // loop; the handler itself does nothing but tell the loop.

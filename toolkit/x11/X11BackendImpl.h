@@ -1,7 +1,10 @@
 #pragma once
 
-// What the X11 backend's files share: its records of windows, buttons and timers, and the state
-// behind TX11WindowBackend. Not for use outside toolkit/x11.
+// What the X11 backend's files share: its records of windows and buttons, and the state behind
+// TX11WindowBackend. Not for use outside toolkit/x11. One job per file: X11Backend.cpp the
+// connection and the windows, X11Hints.cpp what the window manager is told, X11Input.cpp the mouse
+// and the keys, X11Loop.cpp the event loop and its timers, X11Paint.cpp painting, X11MessageBox.cpp
+// the message box.
 
 #include <chrono>
 #include <functional>
@@ -14,11 +17,14 @@
 
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
+#include "toolkit/TimerQueue.h"
+#include "toolkit/Forms.h"
 #include "toolkit/x11/X11Backend.h"
 #include "toolkit/x11/X11Signals.h"
 #include "toolkit/x11/X11Text.h"
 
-using TClock = std::chrono::steady_clock;
+// The loop's deadlines are wall-clock time, which a test's own timer clock does not move.
+using TWallClock = std::chrono::steady_clock;
 
 constexpr long kFormEvents = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                              Button1MotionMask | StructureNotifyMask | FocusChangeMask;
@@ -83,31 +89,38 @@ struct TMessageBox {
     bool Done = false;
 };
 
-struct TTimerRecord {
-    TTimer* Timer;
-    TClock::time_point Due;
-};
-
 struct TWatchedDescriptor {
     int Fd;
     std::function<void()> Ready;
 };
 
 struct TX11WindowBackend::TImpl {
-    explicit TImpl(const char* displayName);
+    TImpl(const char* displayName, TTimerQueue::TNow clock);
 
     Display* D() const { return X.Get(); }
     TFormRecord* RecordOf(Window window);
+
+    // X11Hints.cpp: what the window manager is told.
+    void InternAtoms();
     void SetTitle(Window window, const std::string& utf8);
     void SetCommonHints(Window window, int32_t width, int32_t height, bool fixedSize, TPoint position,
                         bool usePosition);
     void SetMotifHints(Window window, unsigned long functions, unsigned long decorations);
     void SetAtomProperty(Window window, TAtom property, TAtom value);
+    void SetFormHints(Window window, const TForm& form);
 
-    void Loop(const std::function<bool()>& done, std::optional<TClock::time_point> until);
+    // X11Loop.cpp. The loop runs until done() holds, until passes or idle() returns true; idle is
+    // asked when everything received is handled and nothing is due, just before the loop would wait.
+    void Loop(const std::function<bool()>& done, std::optional<TWallClock::time_point> until,
+              const std::function<bool()>& idle = {});
+    void CloseForSignals();
+
+    // X11Input.cpp, and the message box's in X11MessageBox.cpp
     void Dispatch(XEvent& event);
     void FormEvent(TFormRecord& record, XEvent& event);
     void BoxEvent(XEvent& event);
+
+    // X11Paint.cpp, and the message box's in X11MessageBox.cpp
     void PaintDirty();
     void PaintForm(TFormRecord& record);
     void PaintBox();
@@ -117,9 +130,6 @@ struct TX11WindowBackend::TImpl {
         TPoint At;
     };
     void PutPicture(Window window, TBitmap& picture, TX11Font& font, const std::vector<TCaption>& captions);
-    bool RunDueTimer();
-    void CloseForSignals();
-    std::optional<TClock::time_point> NextDue() const;
     TX11Font& MessageFont();
 
     ScopedXDisplay X;
@@ -133,10 +143,9 @@ struct TX11WindowBackend::TImpl {
     std::vector<TIconImage> Icon;
     std::map<TForm*, std::unique_ptr<TFormRecord>> Forms;
     std::map<TBitBtn*, TFormRecord*> Buttons;
-    std::map<uintptr_t, TTimerRecord> Timers;
+    TTimerQueue Timers;
     std::vector<TWatchedDescriptor> Watched;
     std::vector<pollfd> Waits;  // what the loop waits on: the connection, the signals, the watched
-    uintptr_t NextTimerId = 1;
     TMessageBox* Box = nullptr;
     std::unique_ptr<TX11Font> BoxFont;
     std::unique_ptr<TBitmap> ErrorSign;

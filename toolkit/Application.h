@@ -1,0 +1,55 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "toolkit/Controls.h"
+
+class TForm;
+
+// The application: makes the main form and runs the message loop; reports what a handler throws.
+class TApplication : public TComponent {
+public:
+    TApplication() : TComponent(nullptr) {}
+    void Initialize() {}
+
+    template <typename T>
+    void CreateForm(T*& reference)
+    {
+        auto* form = new T(this);
+        reference = form;
+        if (!mainForm_) {
+            mainForm_ = form;
+        }
+        form->CreateWindowAndRunOnCreate();
+    }
+    void Run();
+    TForm* MainForm() const { return mainForm_; }
+    // A form going away stops being the main form.
+    void FormDestroyed(TForm* form)
+    {
+        if (mainForm_ == form) {
+            mainForm_ = nullptr;
+        }
+    }
+    const std::string& Title() const { return title_; }
+    void SetTitle(const std::string& title) { title_ = title; }
+
+    // Runs a handler; a failure is shown to the user and the program goes on. While one failure's
+    // box is open, further failures are only counted, and the same failure again before any
+    // handler has succeeded is not shown again, so a tick that fails every time cannot flood the
+    // user with boxes.
+    void Call(const std::function<void()>& handler);
+    void ShowException(const std::exception& failure);
+    int SuppressedFailures() const { return suppressed_; }
+
+private:
+    TForm* mainForm_ = nullptr;
+    std::string title_ = "walker";
+    bool showingFailure_ = false;
+    int suppressed_ = 0;
+    std::string lastFailure_;  // shown and not yet followed by a handler that succeeded
+};
+
+extern TApplication* Application;
