@@ -6,6 +6,7 @@
 
 #include "app/Form1.h"
 #include "desktop/win32/Win32Desktop.h"
+#include "tests/Form1Drawing.h"
 #include "toolkit/win32/Win32Backend.h"
 #include "toolkit/win32/Win32ImageList.h"
 #include "toolkit/win32/Win32SingleInstance.h"
@@ -187,7 +188,7 @@ TEST_F(Form1OnWin32, ClosingWhileRunningWipesTheWalkerAndEndsTheLoop)
     windows_.RunMessageLoop();  // returns once the main window has gone
     EXPECT_TRUE(Form1->Closed());
     EXPECT_FALSE(::IsWindow(FormWindow()));
-    EXPECT_FALSE(Form1->WorkBitmap);
+    EXPECT_FALSE(ScreenDrawing(*Form1).WorkBitmap);
     Pump(400);
     EXPECT_EQ(Form1->Caption(), title) << "no tick after close";
     ExpectWiped(drawnAt, before);
@@ -209,7 +210,7 @@ TEST_F(Form1OnWin32, EndingTheSessionWipesTheWalkerAsCloseDoes)
     const TPixelBuffer before = SpriteArea(drawnAt);
     ::SendMessageW(FormWindow(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
     EXPECT_TRUE(Form1->Closed());
-    EXPECT_FALSE(Form1->WorkBitmap) << "FormClose did not run";
+    EXPECT_FALSE(ScreenDrawing(*Form1).WorkBitmap) << "FormClose did not run";
     Pump(400);
     ExpectWiped(drawnAt, before);
 }
