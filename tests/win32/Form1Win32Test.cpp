@@ -148,7 +148,26 @@ TEST_F(Form1OnWin32, ButtonTogglesAndEnterEscFollowItsKind)
     EXPECT_FALSE(Form1->Timer1->Enabled());
 }
 
-TEST_F(Form1OnWin32, TicksArriveAndGoOnWhileMinimized)
+// The control window made for one way of showing the walker: drawn on the screen, or in its own
+// window where the desktop offers one.
+class Form1WaysOnWin32 : public Form1OnWin32, public ::testing::WithParamInterface<TSpriteMode> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == TSpriteMode::Window && !desktop_.WhySpriteWindowUnavailable().empty()) {
+            GTEST_SKIP() << desktop_.WhySpriteWindowUnavailable();
+        }
+        Form1SpriteMode = GetParam();
+        Form1OnWin32::SetUp();
+    }
+    void TearDown() override
+    {
+        Form1OnWin32::TearDown();
+        Form1SpriteMode = TSpriteMode::Screen;
+    }
+};
+
+TEST_P(Form1WaysOnWin32, TicksArriveAndGoOnWhileMinimized)
 {
     ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
     Pump(650);
@@ -162,7 +181,13 @@ TEST_F(Form1OnWin32, TicksArriveAndGoOnWhileMinimized)
     EXPECT_TRUE(::IsIconic(FormWindow()));
     EXPECT_LT(Form1->SpritePos.X, moved.X) << "minimized, the walker goes on";
     ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, Form1WaysOnWin32, ::testing::Values(TSpriteMode::Screen, TSpriteMode::Window),
+                         [](const ::testing::TestParamInfo<TSpriteMode>& p) {
+                             return std::string(p.param == TSpriteMode::Screen ? "Screen" : "Window");
+                         });
 
 TEST_F(Form1OnWin32, NoTimerLeftShowsTheMessageAndTheLoopGoesOn)
 {
