@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/Exception.h"
+#include "desktop/win32/Win32SpriteWindow.h"
 
 namespace {
 
@@ -100,7 +101,17 @@ void TWin32Surface::ReadPixels(const TRect& src, const TPixelView& dst, TPoint d
     // Pixels outside this surface are not read, so the scratch starts as the destination.
     CopyPixels(*scratch.Pixels(), Point(0, 0), dst, ::Bounds(dstAt.X, dstAt.Y, src.Width(), src.Height()));
     scratch.BlitFrom(::Bounds(0, 0, src.Width(), src.Height()), *this, Point(src.Left, src.Top));
-    CopyPixels(dst, dstAt, *scratch.Pixels(), scratch.Bounds());
+    // Where a layered window shows, the screen gives its alpha back in the top byte, which a colour
+    // here does not carry.
+    const TPixelView& read = *scratch.Pixels();
+    const TRect inside = Intersection(src, Bounds());
+    for (int32_t y = inside.Top; y < inside.Bottom; ++y) {
+        TColor32* row = read.Row(y - src.Top);
+        for (int32_t x = inside.Left; x < inside.Right; ++x) {
+            row[x - src.Left] &= 0xffffff;
+        }
+    }
+    CopyPixels(dst, dstAt, read, scratch.Bounds());
 }
 
 void TWin32Surface::WritePixels(TPoint dstAt, const TPixelView& src, const TRect& srcRect)
@@ -192,4 +203,9 @@ void TWin32Desktop::RedrawWindow(const TRegion* region)
 {
     ::RedrawWindow(nullptr, nullptr, region ? RegionHandle(*region) : nullptr,
                    RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+std::unique_ptr<TSpriteWindow> TWin32Desktop::CreateSpriteWindow(int32_t width, int32_t height)
+{
+    return std::make_unique<TWin32SpriteWindow>(width, height);
 }

@@ -41,6 +41,9 @@ public:
     std::unique_ptr<TRegion> CreateRectRgnIndirect(const TRect& r) override;
     void CombineRgnDiff(TRegion& a, const TRegion& b) override;
     void RedrawWindow(const TRegion* region) override;
+    // Layered windows are there on every Windows the program runs on.
+    std::string WhySpriteWindowUnavailable() override { return {}; }
+    std::unique_ptr<TSpriteWindow> CreateSpriteWindow(int32_t width, int32_t height) override;
 };
 
 // The region's handle, for code that hands it to the platform.

@@ -11,15 +11,26 @@
 // cannot be written.
 
 // How many device contexts and GDI objects the guards hold now: every one the program makes goes
-// through them, so these show a leak even where the platform keeps no count of its own.
+// through them, so these show a leak even where the platform keeps no count of its own. Made counts
+// both kinds ever taken, so that one made and freed within an operation shows too.
 struct TGdiCounts {
     static inline int DeviceContexts = 0;
     static inline int Objects = 0;
+    static inline int Made = 0;
+
+    static void Took(int& kind, bool taken)
+    {
+        kind += taken ? 1 : 0;
+        Made += taken ? 1 : 0;
+    }
 };
 
 class ScopedGetDC {
 public:
-    explicit ScopedGetDC(HWND hwnd) : hwnd_(hwnd), dc_(::GetDC(hwnd)) { TGdiCounts::DeviceContexts += dc_ ? 1 : 0; }
+    explicit ScopedGetDC(HWND hwnd) : hwnd_(hwnd), dc_(::GetDC(hwnd))
+    {
+        TGdiCounts::Took(TGdiCounts::DeviceContexts, dc_ != nullptr);
+    }
     ~ScopedGetDC()
     {
         if (dc_) {
@@ -40,7 +51,7 @@ class ScopedMemoryDC {
 public:
     explicit ScopedMemoryDC(HDC compatible) : dc_(::CreateCompatibleDC(compatible))
     {
-        TGdiCounts::DeviceContexts += dc_ ? 1 : 0;
+        TGdiCounts::Took(TGdiCounts::DeviceContexts, dc_ != nullptr);
     }
     ~ScopedMemoryDC()
     {
@@ -77,7 +88,10 @@ private:
 template <typename Handle>
 class ScopedGdiObject {
 public:
-    explicit ScopedGdiObject(Handle object = nullptr) : object_(object) { TGdiCounts::Objects += object_ ? 1 : 0; }
+    explicit ScopedGdiObject(Handle object = nullptr) : object_(object)
+    {
+        TGdiCounts::Took(TGdiCounts::Objects, object_ != nullptr);
+    }
     ~ScopedGdiObject() { Reset(); }
     ScopedGdiObject(const ScopedGdiObject&) = delete;
     ScopedGdiObject& operator=(const ScopedGdiObject&) = delete;
@@ -89,11 +103,28 @@ public:
             --TGdiCounts::Objects;
         }
         object_ = object;
-        TGdiCounts::Objects += object_ ? 1 : 0;
+        TGdiCounts::Took(TGdiCounts::Objects, object_ != nullptr);
     }
 
 private:
     Handle object_;
+};
+
+class ScopedWindow {
+public:
+    explicit ScopedWindow(HWND window) : window_(window) {}
+    ~ScopedWindow()
+    {
+        if (window_) {
+            ::DestroyWindow(window_);
+        }
+    }
+    ScopedWindow(const ScopedWindow&) = delete;
+    ScopedWindow& operator=(const ScopedWindow&) = delete;
+    HWND Get() const { return window_; }
+
+private:
+    HWND window_;
 };
 
 // The text Windows gives for an error code, in UTF-8.

@@ -3,49 +3,10 @@
 
 #include "desktop/win32/Win32Desktop.h"
 #include "tests/DesktopHarness.h"
-#include "tests/win32/PaintPattern.h"
+#include "tests/win32/TestWindow.h"
 #include "toolkit/win32/Win32ImageList.h"
 
 namespace {
-
-struct TTestWindow {
-    TDesktopHarness::TPaint Paint;
-    int PaintCount = 0;
-    HWND Handle = nullptr;
-};
-
-LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
-{
-    auto* window = reinterpret_cast<TTestWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    switch (message) {
-    case WM_ERASEBKGND:
-        return 1;  // WM_PAINT covers every pixel
-    case WM_PAINT:
-        if (window) {
-            PaintPattern(hwnd, window->Paint);
-            ++window->PaintCount;
-        } else {
-            ::ValidateRect(hwnd, nullptr);
-        }
-        return 0;
-    default:
-        return ::DefWindowProcW(hwnd, message, wparam, lparam);
-    }
-}
-
-const wchar_t* TestWindowClass()
-{
-    static const wchar_t* name = [] {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = TestWindowProc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"WalkerTestWindow";
-        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        ::RegisterClassW(&wc);
-        return L"WalkerTestWindow";
-    }();
-    return name;
-}
 
 class TWin32Harness : public TDesktopHarness {
 public:
@@ -64,12 +25,7 @@ public:
     {
         auto window = std::make_unique<TTestWindow>();
         window->Paint = std::move(paint);
-        window->Handle = ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, TestWindowClass(), L"pattern", WS_POPUP,
-                                           bounds.Left, bounds.Top, bounds.Width(), bounds.Height(), nullptr, nullptr,
-                                           ::GetModuleHandleW(nullptr), nullptr);
-        ::SetWindowLongPtrW(window->Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window.get()));
-        ::ShowWindow(window->Handle, SW_SHOWNOACTIVATE);
-        ::UpdateWindow(window->Handle);
+        OpenTestWindow(*window, bounds, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"pattern", SW_SHOWNOACTIVATE);
         windows_.push_back(std::move(window));
         ProcessMessages();
     }

@@ -20,6 +20,7 @@
 
 #include "base/Exception.h"
 #include "tests/DesktopHarness.h"
+#include "tests/SpriteWindowCheck.h"
 #include "tests/x11/X11Harness.h"
 #include "toolkit/x11/X11Backend.h"
 // Xlib's macros (None, Bool, Status ...) come last, after every other header has been read.
@@ -210,28 +211,7 @@ private:
     XRecordContext context_ = 0;
 };
 
-const TColor32 kTransparent = Rgb(255, 0, 255);
-constexpr int32_t kWidth = 30;
-constexpr int32_t kHeight = 24;
-
-// Two pictures whose transparent parts differ, so that a shape left over from the last one shows:
-// the first is a frame with a hole and cut corners, the second leaves out the triangle below its
-// diagonal. Their blue never meets the pattern's (0x40 to 0x7f).
-TPixelBuffer Picture(int number)
-{
-    TPixelBuffer pixels(kWidth, kHeight);
-    for (int32_t y = 0; y < kHeight; ++y) {
-        for (int32_t x = 0; x < kWidth; ++x) {
-            const bool left = number == 0 ? (Bounds(8, 6, 14, 10).Contains(Point(x, y)) || x + y < 3 ||
-                                             (kWidth - 1 - x) + (kHeight - 1 - y) < 3)
-                                          : x < y;
-            pixels.View().At(x, y) =
-                left ? kTransparent : Rgb(static_cast<uint8_t>(x * 8), static_cast<uint8_t>(y * 10),
-                                          static_cast<uint8_t>(number == 0 ? 0x90 : 0xd0));
-        }
-    }
-    return pixels;
-}
+using namespace SpriteWindowCheck;
 
 enum class TMode { Shaped, Composited };
 
@@ -282,10 +262,10 @@ protected:
                 return it->Colour;
             }
         }
-        if (picture_ >= 0 && shown_.Contains(Point(x, y))) {
-            const TColor32 c = pictures_[static_cast<size_t>(picture_)].At(x - shown_.Left, y - shown_.Top);
-            if (c != kTransparent) {
-                return c;
+        const TPoint at = Point(shown_.Left, shown_.Top);
+        if (picture_ >= 0) {
+            if (const auto c = PictureAt(pictures_[static_cast<size_t>(picture_)], at, x, y)) {
+                return *c;
             }
         }
         for (auto it = covers_.rbegin(); it != covers_.rend(); ++it) {
@@ -311,18 +291,7 @@ protected:
             desktop_.HandleEvents();
             desktop_.GetDC()->ReadPixels(r, seen.View(), Point(0, 0));
             std::string wrong;
-            int count = 0;
-            for (int32_t y = r.Top; y < r.Bottom; ++y) {
-                for (int32_t x = r.Left; x < r.Right; ++x) {
-                    const TColor32 now = seen.At(x - r.Left, y - r.Top);
-                    if (now != Expected(x, y) && ++count <= 5) {
-                        char line[96];
-                        std::snprintf(line, sizeof line, "\n  (%d, %d) is %06x, expected %06x", x, y, now,
-                                      Expected(x, y));
-                        wrong += line;
-                    }
-                }
-            }
+            const int count = CountWrong(seen, r, [this](int32_t x, int32_t y) { return Expected(x, y); }, wrong);
             if (count == 0) {
                 matching = matching.value_or(TClock::now());
                 if (TClock::now() - *matching >= settle) {
@@ -338,28 +307,14 @@ protected:
         }
     }
 
-    // The whole screen as a PPM file in $WALKER_TEST_SCREENSHOTS, for a person to look at.
-    void SaveScreenshot(const std::string& step)
+    // The whole screen, for a person to look at.
+    void SaveScreen(const std::string& step)
     {
-        const char* folder = std::getenv("WALKER_TEST_SCREENSHOTS");
-        if (!folder || !*folder) {
-            return;
-        }
         TPixelBuffer shot(screenRect_.Width(), screenRect_.Height());
         desktop_.GetDC()->ReadPixels(screenRect_, shot.View(), Point(0, 0));
-        const std::string name = std::string(folder) + "/x11-sprite-" +
-                                 (GetParam() == TMode::Composited ? "picom" : "shape") + "-" + step + ".ppm";
-        std::FILE* file = std::fopen(name.c_str(), "wb");
-        ASSERT_NE(file, nullptr) << name;
-        std::fprintf(file, "P6\n%d %d\n255\n", shot.Width(), shot.Height());
-        for (int32_t y = 0; y < shot.Height(); ++y) {
-            for (int32_t x = 0; x < shot.Width(); ++x) {
-                const TColor32 c = shot.At(x, y);
-                const unsigned char rgb[3] = {RedOf(c), GreenOf(c), BlueOf(c)};
-                std::fwrite(rgb, 1, 3, file);
-            }
-        }
-        std::fclose(file);
+        EXPECT_TRUE(SaveScreenshot(std::string("x11-sprite-") +
+                                       (GetParam() == TMode::Composited ? "picom" : "shape") + "-" + step,
+                                   shot));
     }
 
     // The root's children from the bottom up.
@@ -458,33 +413,14 @@ INSTANTIATE_TEST_SUITE_P(X11, X11SpriteWindow, ::testing::Values(TMode::Shaped, 
 
 TEST_P(X11SpriteWindow, ShowsEachPictureWhereItIsPutAndLeavesNothingBehind)
 {
-    struct TStep {
-        const char* Name;
-        int Picture;
-        TPoint At;
-    };
-    const TStep steps[] = {
-        {"first shown", 0, {100, 100}},
-        {"moved a little with the other picture", 1, {104, 98}},
-        {"moved far", 1, {600, 400}},
-        {"picture changed in place", 0, {600, 400}},
-        {"over the bottom-left corner", 1, {-10, 750}},
-        {"over the top-right corner", 0, {1010, -6}},
-    };
     TRect last;
-    for (const TStep& step : steps) {
+    for (const TShowStep& step : Walk()) {
         SCOPED_TRACE(step.Name);
         Show(step.Picture, step.At);
-        TRect around = shown_;
-        if (!last.IsEmpty()) {
-            around = Rect(std::min(last.Left, shown_.Left), std::min(last.Top, shown_.Top),
-                          std::max(last.Right, shown_.Right), std::max(last.Bottom, shown_.Bottom));
-        }
-        around = Rect(around.Left - 8, around.Top - 8, around.Right + 8, around.Bottom + 8);
-        EXPECT_TRUE(ScreenShows(around));
+        EXPECT_TRUE(ScreenShows(AroundBoth(last, shown_)));
         last = shown_;
-        if (step.At == Point(600, 400) && step.Picture == 0) {
-            SaveScreenshot("shown");
+        if (step.Screenshot) {
+            SaveScreen("shown");
         }
     }
 
@@ -623,7 +559,7 @@ TEST_P(X11SpriteWindow, ComesBackOverWindowsOfOtherProgramsButNotOverMenus)
         other_.Check("Raising a window over the sprite");
         EXPECT_TRUE(ScreenShows(Rect(380, 280, 470, 350)));
         EXPECT_TRUE(IsAbove(SpriteHandle(), raised));
-        SaveScreenshot("raised-back");
+        SaveScreen("raised-back");
     }
     {
         SCOPED_TRACE("a menu over it stays over it");
