@@ -4,12 +4,14 @@
 
 #include "app/Form1Layout.h"
 #include "desktop/Desktop.h"
+#include "toolkit/Screen.h"
 #include "walker/FrameArt.h"
 #include "walker/FrameSet.h"
 
 TForm1* Form1 = nullptr;
+TSpriteMode Form1SpriteMode = TSpriteMode::Screen;
 
-TForm1::TForm1(TComponent* owner) : TForm(owner)
+TForm1::TForm1(TComponent* owner) : TForm(owner), Sprite(MakeSpriteDisplay(Form1SpriteMode, *this))
 {
     for (const TComponentLayout& c : kForm1Layout) {
         TWinControl* parent = this;
@@ -88,15 +90,15 @@ void TForm1::FormCreate(TObject* /*Sender*/)
     BuildFrames(*ImageList1, *Image1);
     SpriteWidth = Image1->Width();
     SpriteHeight = Image1->Height();
-    CreateBuffers();
-    PlaceSprite();
+    Sprite->CreateBuffers();
+    PlaceSprite(Screen->Width(), Screen->Height());
 }
 
 void TForm1::BitBtn1Click(TObject* /*Sender*/)
 {
     Timer1->SetEnabled(!Timer1->Enabled());
     ShowStatus();
-    SaveBackground();
+    Sprite->SaveBackground();
 }
 
 void TForm1::Timer1Timer(TObject* /*Sender*/)
@@ -104,14 +106,14 @@ void TForm1::Timer1Timer(TObject* /*Sender*/)
     if (const auto i = NextFrameIndex(*ImageList1, *Timer1)) {
         ShowFrame(*i, *Image1);
     }
-    DrawSprite(Image1->Picture()->Graphic());
-    MoveSprite();
+    Sprite->DrawSprite(Image1->Picture()->Graphic());
+    MoveSprite(Desktop().PointerPosition(), Screen->Width());
     SetCaption(PositionText());
 }
 
 void TForm1::FormClose(TObject* /*Sender*/)
 {
     ReleaseFrames(*ImageList1);
-    Desktop().RedrawWindow(nullptr);
-    FreeBuffers();
+    Sprite->WipeScreen();
+    Sprite->FreeBuffers();
 }

@@ -2,10 +2,11 @@
 
 #include "toolkit/Forms.h"
 #include "toolkit/ImageList.h"
+#include "walker/SpriteDisplay.h"
 #include "walker/Walker.h"
 
 // The control window: a preview of the walker and one Start/Stop button. It holds the walker's
-// state and drives it from its handlers.
+// state and how the walker is shown, and drives both from its handlers.
 class TForm1 : public TForm, public TWalker {
 public:
     TPanel* Panel1 = nullptr;
@@ -13,6 +14,8 @@ public:
     TImageList* ImageList1 = nullptr;
     TBitBtn* BitBtn1 = nullptr;
     TTimer* Timer1 = nullptr;
+    // How the walker is shown, in the mode Form1SpriteMode named when the window was made.
+    std::unique_ptr<TSpriteDisplay> Sprite;
 
     // Makes the components from the window's layout and hooks up the handlers.
     explicit TForm1(TComponent* owner);
@@ -25,3 +28,7 @@ public:
 };
 
 extern TForm1* Form1;
+
+// How the next TForm1 shows the walker: program start sets it before making Form1. Drawn on the
+// screen unless it says otherwise.
+extern TSpriteMode Form1SpriteMode;

@@ -12,7 +12,9 @@ namespace {
 struct TOption {
     const char* Name;
     const char* Help;  // one line of --help and of the manual page's OPTIONS
+    // An option that answers: what it does; null for one that says how to run.
     void (*Apply)(TCommandLine& commandLine, const std::string& program);
+    TShowing Showing = TShowing::Default;  // how the walker is shown, for an option that says so
 };
 
 void ShowHelp(TCommandLine& commandLine, const std::string& program);
@@ -20,6 +22,8 @@ void ShowVersion(TCommandLine& commandLine, const std::string& program);
 
 // Every option the program takes, in the order --help lists them: a new option is a new row.
 const TOption Options[] = {
+    {"--screen", "draw the walker straight onto the screen (the default on Windows)", nullptr, TShowing::Screen},
+    {"--window", "show the walker in a window of its own (the default on X11)", nullptr, TShowing::Window},
     {"--help", "show this help and exit", ShowHelp},
     {"--version", "show the version number and exit", ShowVersion},
 };
@@ -97,9 +101,21 @@ TCommandLine ReadCommandLine(const std::vector<std::string>& arguments)
     TCommandLine commandLine;
     // Every argument is checked before any takes effect, so a mistake is never half obeyed.
     std::string mistakes;
+    const TOption* showing = nullptr;  // the first option that says how to show the walker
+    bool clash = false;
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (FindOption(argument)) {
+        if (const TOption* option = FindOption(argument)) {
+            if (option->Showing == TShowing::Default) {
+                continue;
+            }
+            if (!showing) {
+                showing = option;
+            } else if (showing->Showing != option->Showing && !clash) {
+                clash = true;
+                mistakes.append(program).append(": ").append(showing->Name).append(" and ").append(option->Name);
+                mistakes.append(" cannot be given together\n");
+            }
             continue;
         }
         const bool looksLikeOption = argument.size() > 1 && argument[0] == '-';
@@ -113,8 +129,13 @@ TCommandLine ReadCommandLine(const std::vector<std::string>& arguments)
         commandLine.Message = mistakes + ValidOptions();
         return commandLine;
     }
+    if (showing) {
+        commandLine.Showing = showing->Showing;
+    }
     for (size_t i = 1; i < arguments.size() && commandLine.Run; ++i) {
-        FindOption(arguments[i])->Apply(commandLine, program);
+        if (const TOption* option = FindOption(arguments[i]); option->Apply) {
+            option->Apply(commandLine, program);
+        }
     }
     return commandLine;
 }

@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+// How the command line asks for the walker to be shown: as the platform does unless told, drawn on
+// the screen, or in a window of its own.
+enum class TShowing { Default, Screen, Window };
+
 // What the program does after reading its command line: start, or answer and end.
 struct TCommandLine {
     // False when an option answered (--help, --version) or an argument was not understood: the
@@ -12,6 +16,7 @@ struct TCommandLine {
     // Message tells of arguments the program does not take.
     bool Wrong = false;
     std::string Message;
+    TShowing Showing = TShowing::Default;
 };
 
 // Reads the command line; arguments[0] is how the program was started (argv[0]).

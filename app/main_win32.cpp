@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 #include "app/OptionsWin32.h"
+#include "app/ProgramStart.h"
 #include "desktop/win32/Win32Desktop.h"
 #include "toolkit/win32/Win32Backend.h"
 #include "toolkit/win32/Win32ImageList.h"
@@ -17,12 +18,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     SetWindowBackend(&windows);
     SetImageListStoreFactory(CreateComctlImageListStore);
     TWin32SingleInstance single(windows);
-    if (!single.Acquire()) {
+    Application->Initialize();
+    // Windows shows what is drawn on the screen, so the walker is drawn there unless asked otherwise.
+    if (!CreateMainForm(commandLine.Showing, TSpriteMode::Screen, &single)) {
         return 0;
     }
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    single.Announce(*Form1);
     Application->Run();
     // The forms and their timers go while the platform they were made on is still there.
     Application->DestroyComponents();

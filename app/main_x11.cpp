@@ -4,6 +4,7 @@
 
 #include "app/Form1.h"
 #include "app/Options.h"
+#include "app/ProgramStart.h"
 #include "desktop/x11/X11Desktop.h"
 #include "resources/EmbeddedFiles.h"
 #include "toolkit/IcoDecoder.h"
@@ -35,20 +36,15 @@ int main(int argc, char** argv)
         // Ended from a terminal or by the session, the program wipes the walker as a close does.
         windows.CloseOnSignals({SIGTERM, SIGINT, SIGHUP});
         TX11SingleInstance single(windows);
-        if (!single.Acquire()) {
-            return 0;
-        }
         const TEmbeddedFile icon = WalkerIco();
         windows.SetIcon(DecodeIco(icon.Data, icon.Size));
         TComponentsFirst componentsFirst;
         Application->Initialize();
-        Application->CreateForm(Form1);
-        single.Announce(*Form1);
-        // Said once, over the window, before the walker can be started and not be seen.
-        const std::string hidden = desktop.WhyDrawingIsHidden();
-        if (!hidden.empty()) {
-            Form1->Show();
-            windows.ShowMessageBox(Application->Title(), hidden);
+        // Drawing on the root is hidden under a compositing manager and in a Wayland session, and
+        // even without one other programs carry off what is drawn over their windows: the walker has
+        // a window of its own unless asked otherwise.
+        if (!CreateMainForm(commandLine.Showing, TSpriteMode::Window, &single)) {
+            return 0;
         }
         Application->Run();
         return windows.ClosingSignal() != 0 ? 128 + windows.ClosingSignal() : 0;

@@ -14,6 +14,7 @@
 #include "desktop/sim/SimDesktop.h"
 #include "tests/SimProgram.h"
 #include "toolkit/Graphics.h"
+#include "walker/ScreenDisplay.h"
 #include "walker/Walker.h"
 
 namespace {
@@ -91,19 +92,20 @@ TTickCost SpriteTick(int32_t width, int32_t height, int ticks)
         TWalker walker;
         walker.SpriteWidth = 54;
         walker.SpriteHeight = 65;
-        walker.CreateBuffers();
-        walker.PlaceSprite();
-        walker.SaveBackground();
+        TScreenDisplay drawing(walker);
+        drawing.CreateBuffers();
+        walker.PlaceSprite(width, height);
+        drawing.SaveBackground();
         desktop.SetCursorPos(Point(0, height / 3));
         cost = Measure(
             ticks,
             [&] {
-                walker.DrawSprite(&picture);
-                walker.MoveSprite();
+                drawing.DrawSprite(&picture);
+                walker.MoveSprite(desktop.PointerPosition(), width);
             },
             // The windows' own repainting is theirs, not the tick's.
             [&] { desktop.ProcessMessages(); });
-        walker.FreeBuffers();
+        drawing.FreeBuffers();
     }
     SetDesktop(nullptr);
     return cost;

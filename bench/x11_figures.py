@@ -28,7 +28,8 @@ import benchlib  # noqa: E402
 
 # How the walker is shown, one row per mode: a column label and the program's extra arguments.
 MODES = [
-    ("walker, X11 build", []),
+    ("walker --screen", ["--screen"]),
+    ("walker --window", ["--window"]),
 ]
 
 # The peers, each with its Debian package.

@@ -20,6 +20,15 @@ void TSurface::WritePixels(TPoint dstAt, const TPixelView& src, const TRect& src
 
 bool TSurface::BlitFrom(const TRect& /*dst*/, TSurface& /*src*/, TPoint /*srcAt*/) { return false; }
 
+std::optional<TPoint> TDesktop::PointerPosition()
+{
+    TPoint p;
+    if (!GetCursorPos(p)) {
+        return std::nullopt;
+    }
+    return p;
+}
+
 namespace {
 TDesktop* current = nullptr;
 }

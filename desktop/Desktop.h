@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ public:
 
     // False when the pointer cannot be read (a secure desktop, say); p is then left as it was.
     virtual bool GetCursorPos(TPoint& p) = 0;
+    // The same, as a position or none.
+    std::optional<TPoint> PointerPosition();
     virtual int32_t ScreenWidth() = 0;
     virtual int32_t ScreenHeight() = 0;
 
@@ -80,6 +83,10 @@ public:
     // background erased; null means the whole screen. Returns at once: the windows repaint later,
     // in their own message processing.
     virtual void RedrawWindow(const TRegion* region) = 0;
+
+    // Why drawing on the screen would not be seen here, in a sentence for the user; empty when it
+    // would be.
+    virtual std::string WhyDrawingIsHidden() { return std::string(); }
 
     // Why a sprite window cannot be made on this desktop, in a sentence for the user; empty when
     // it can.

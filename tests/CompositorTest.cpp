@@ -9,6 +9,7 @@
 #include "desktop/sim/SimDesktop.h"
 #include "tests/DesktopHarness.h"
 #include "toolkit/Graphics.h"
+#include "walker/ScreenDisplay.h"
 #include "walker/Walker.h"
 
 namespace {
@@ -48,7 +49,7 @@ protected:
     }
     void TearDown() override
     {
-        walker_->FreeBuffers();
+        drawing_->FreeBuffers();
         picture_.reset();
         // Leave the screen clean for whoever comes next.
         harness_->Surface().RedrawWindow(nullptr);
@@ -60,11 +61,15 @@ protected:
 
     void FreshWalker()
     {
+        drawing_.reset();
         walker_ = std::make_unique<TWalker>();
         walker_->SpriteWidth = 54;
         walker_->SpriteHeight = 65;
-        walker_->CreateBuffers();
+        drawing_ = std::make_unique<TScreenDisplay>(*walker_);
+        drawing_->CreateBuffers();
     }
+
+    void Move() { walker_->MoveSprite(harness_->Surface().PointerPosition(), 1024); }
 
     // A walker that has saved the clean background under last, drawn its picture there when
     // pictureAtLast, and goes to next.
@@ -72,9 +77,9 @@ protected:
     {
         FreshWalker();
         walker_->SpritePos = walker_->LastPos = last;
-        walker_->SaveBackground();
+        drawing_->SaveBackground();
         if (pictureAtLast) {
-            walker_->DrawSprite(picture_.get());
+            drawing_->DrawSprite(picture_.get());
         }
         walker_->SpritePos = next;
     }
@@ -121,9 +126,9 @@ protected:
     int CountWrongAtLastDraw()
     {
         const TPoint at = walker_->SpritePos;
-        walker_->DrawSprite(picture_.get());
+        drawing_->DrawSprite(picture_.get());
         int wrong = CountWrong(Bounds(at.X, at.Y, 54, 65), [&](int32_t x, int32_t y) { return Composed(at, x, y); });
-        walker_->MoveSprite();
+        Move();
         harness_->ProcessMessages();
         const TRect sprite = Bounds(at.X, at.Y, 54, 65);
         const TPixelBuffer shot = harness_->Capture(Rect(0, 0, 1024, 768));
@@ -140,8 +145,8 @@ protected:
 
     void Tick()
     {
-        walker_->DrawSprite(picture_.get());
-        walker_->MoveSprite();
+        drawing_->DrawSprite(picture_.get());
+        Move();
         harness_->ProcessMessages();
     }
 
@@ -149,10 +154,10 @@ protected:
     int CheckedTick()
     {
         const TPoint at = walker_->SpritePos;
-        walker_->DrawSprite(picture_.get());
+        drawing_->DrawSprite(picture_.get());
         const int wrong =
             CountWrong(Bounds(at.X, at.Y, 54, 65), [&](int32_t x, int32_t y) { return Composed(at, x, y); });
-        walker_->MoveSprite();
+        Move();
         harness_->ProcessMessages();
         return wrong;
     }
@@ -160,6 +165,7 @@ protected:
     std::unique_ptr<TDesktopHarness> harness_;
     std::unique_ptr<TBitmap> picture_;
     std::unique_ptr<TWalker> walker_;
+    std::unique_ptr<TScreenDisplay> drawing_;  // the save-under drawing of walker_
     // What the windows show where the walker is not: the full-screen pattern, unless a test changes it.
     TDesktopHarness::TPaint scene_ = UniquePattern;
 };
@@ -202,8 +208,8 @@ TEST_P(Compositor, OneDrawRestoresComposesAndRequestsExactlyTheStripLeft)
             Scribble(r, kRed);
         }
 
-        walker_->DrawSprite(picture_.get());
-        const TPixelView saved = walker_->BackBitmap->Pixels();
+        drawing_->DrawSprite(picture_.get());
+        const TPixelView saved = drawing_->BackBitmap->Pixels();
         int wrongBack = 0;
         for (int32_t y = 0; y < 65; ++y) {
             for (int32_t x = 0; x < 54; ++x) {
@@ -263,8 +269,8 @@ TEST_P(Compositor, OneDrawRestoresComposesAndRequestsExactlyTheStripLeft)
 
 TEST_P(Compositor, ManyTicksLeaveNoTrail)
 {
-    walker_->PlaceSprite();
-    walker_->SaveBackground();
+    walker_->PlaceSprite(1024, 768);
+    drawing_->SaveBackground();
     // The pointer sits low, then high, so the walker turns while it goes.
     harness_->SetCursorPos(Point(10, 420));
     for (int i = 0; i < 20; ++i) {
@@ -279,18 +285,18 @@ TEST_P(Compositor, ManyTicksLeaveNoTrail)
 
 TEST_P(Compositor, StopAndRestartLeaveNoTraceOfAnEarlierPicture)
 {
-    walker_->PlaceSprite();
+    walker_->PlaceSprite(1024, 768);
     harness_->SetCursorPos(Point(10, 500));
     for (int round = 0; round < 3; ++round) {
-        walker_->SaveBackground();  // Start
+        drawing_->SaveBackground();  // Start
         for (int i = 0; i < 6; ++i) {
             Tick();
         }
         EXPECT_EQ(CountWrongAtLastDraw(), 0) << "round " << round;
-        walker_->SaveBackground();  // Stop: the picture stays frozen where it was drawn
+        drawing_->SaveBackground();  // Stop: the picture stays frozen where it was drawn
         harness_->ProcessMessages();
     }
-    walker_->SaveBackground();
+    drawing_->SaveBackground();
     for (int i = 0; i < 15; ++i) {
         Tick();
     }
@@ -313,10 +319,10 @@ TEST_P(Compositor, AWindowGoneFromUnderTheStoppedWalkerLeavesNothingAfterStart)
         SCOPED_TRACE(closed ? "closed" : "moved away");
         const size_t other = windows++;
         FreshWalker();
-        walker_->PlaceSprite();
+        walker_->PlaceSprite(1024, 768);
         scene_ = UniquePattern;
         harness_->SetCursorPos(Point(10, 380));
-        walker_->SaveBackground();  // Start
+        drawing_->SaveBackground();  // Start
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(CheckedTick(), 0) << "tick " << i;
         }
@@ -325,7 +331,7 @@ TEST_P(Compositor, AWindowGoneFromUnderTheStoppedWalkerLeavesNothingAfterStart)
         for (int i = 0; i < 16; ++i) {
             EXPECT_EQ(CheckedTick(), 0) << "over the window, tick " << i;
         }
-        walker_->SaveBackground();  // Stop
+        drawing_->SaveBackground();  // Stop
         if (closed) {
             harness_->RemoveWindow(other);
             scene_ = UniquePattern;
@@ -333,7 +339,7 @@ TEST_P(Compositor, AWindowGoneFromUnderTheStoppedWalkerLeavesNothingAfterStart)
             harness_->MoveWindow(other, Point(700, 40));
             scene_ = over(Bounds(700, 40, window.Width(), window.Height()));
         }
-        walker_->SaveBackground();  // Start
+        drawing_->SaveBackground();  // Start
         for (int i = 0; i < 16; ++i) {
             EXPECT_EQ(CheckedTick(), 0) << "after Start, tick " << i;
         }
@@ -350,9 +356,9 @@ TEST_P(Compositor, AWindowGoneFromUnderTheStoppedWalkerLeavesNothingAfterStart)
 // keep the new content there, and the saved background where the picture still shows.
 TEST_P(Compositor, ContentChangingUnderTheSpriteBetweenTicksIsKept)
 {
-    walker_->PlaceSprite();
+    walker_->PlaceSprite(1024, 768);
     harness_->SetCursorPos(Point(10, 351));
-    walker_->SaveBackground();
+    drawing_->SaveBackground();
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(CheckedTick(), 0) << "tick " << i;
     }
@@ -383,33 +389,33 @@ TEST(CompositorOnSim, WorkedStepWritesOnceAndRequestsTheLShapedStrip)
         TWalker walker;
         walker.SpriteWidth = 54;
         walker.SpriteHeight = 65;
-        walker.CreateBuffers();
-        walker.PlaceSprite();
-        walker.SaveBackground();
-        walker.DrawSprite(picture.get());
+        TScreenDisplay drawing(walker);
+        drawing.CreateBuffers();
+        walker.PlaceSprite(1024, 768);
+        drawing.SaveBackground();
+        drawing.DrawSprite(picture.get());
         EXPECT_EQ(desktop.ScreenWrites(), 1);
         EXPECT_TRUE(desktop.LastRedrawArea().empty()) << "first tick repaints nothing";
 
-        desktop.SetCursorPos(Point(0, 400));
-        walker.MoveSprite();
+        walker.MoveSprite(Point(0, 400), 1024);
         ASSERT_EQ(walker.SpritePos, Point(481, 353));
-        walker.DrawSprite(picture.get());
+        drawing.DrawSprite(picture.get());
         EXPECT_EQ(desktop.ScreenWrites(), 2);
         EXPECT_EQ(desktop.OpenContexts(), 0);
         EXPECT_EQ(desktop.OpenRegions(), 0);
-        EXPECT_FALSE(walker.ScreenCanvas);
+        EXPECT_FALSE(drawing.ScreenCanvas);
 
         EXPECT_EQ(PixelsOf(desktop.LastRedrawArea()),
                   PixelsOf({Rect(535, 351, 539, 416), Rect(485, 351, 535, 353)}));
-        walker.FreeBuffers();
+        drawing.FreeBuffers();
     }
     SetDesktop(nullptr);
 }
 
 TEST(CompositorOnSim, RectRelativeTo)
 {
-    EXPECT_EQ(TWalker::RectRelativeTo(Rect(485, 353, 535, 416), Point(481, 353)), Rect(4, 0, 54, 63));
-    EXPECT_EQ(TWalker::RectRelativeTo(Rect(485, 353, 535, 416), Point(485, 351)), Rect(0, 2, 50, 65));
+    EXPECT_EQ(TScreenDisplay::RectRelativeTo(Rect(485, 353, 535, 416), Point(481, 353)), Rect(4, 0, 54, 63));
+    EXPECT_EQ(TScreenDisplay::RectRelativeTo(Rect(485, 353, 535, 416), Point(485, 351)), Rect(0, 2, 50, 65));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/DesktopHarness.h"
+#include "tests/Form1Drawing.h"
 #include "tests/SimProgram.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST_F(Faults, ClosingWhileAFailureIsShownStopsEverything)
     Ticks(10);
     EXPECT_TRUE(Form1->Closed());
     EXPECT_EQ(Form1->Caption(), title) << "no tick after close";
-    EXPECT_FALSE(Form1->WorkBitmap);
+    EXPECT_FALSE(ScreenDrawing(*Form1).WorkBitmap);
 }
 
 TEST_F(Faults, ManyQuickPressesLeaveNoTrace)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/Form1Drawing.h"
 #include "tests/SimProgram.h"
 #include "toolkit/sim/SimSingleInstance.h"
 #include "walker/FrameSet.h"
@@ -89,8 +90,8 @@ TEST_F(Form1OnSim, HandlersRunInOrderThroughCreatePressTicksPressTicksClose)
         EXPECT_EQ(Form1->CancelButton(), s.Running ? Form1->BitBtn1 : nullptr);
     }
     EXPECT_EQ(desktop_.LastRedrawArea(), std::vector<TRect>{Rect(0, 0, 1024, 768)});
-    EXPECT_FALSE(Form1->WorkBitmap);
-    EXPECT_FALSE(Form1->BackBitmap);
+    EXPECT_FALSE(ScreenDrawing(*Form1).WorkBitmap);
+    EXPECT_FALSE(ScreenDrawing(*Form1).BackBitmap);
     for (const auto& frame : Frames) {
         EXPECT_FALSE(frame);
     }
@@ -110,8 +111,8 @@ TEST_F(Form1OnSim, CreationLaysOutTheWindowAndPlacesTheWalkerWithoutDrawing)
     EXPECT_EQ(Form1->Timer1->Interval(), 100u);
     EXPECT_EQ(Form1->SpritePos, Point(485, 351));
     EXPECT_EQ(Form1->LastPos, Point(485, 351));
-    EXPECT_EQ(Form1->WorkBitmap->Width(), 54);
-    EXPECT_EQ(Form1->BackBitmap->Height(), 65);
+    EXPECT_EQ(ScreenDrawing(*Form1).WorkBitmap->Width(), 54);
+    EXPECT_EQ(ScreenDrawing(*Form1).BackBitmap->Height(), 65);
     ASSERT_NE(Form1->Image1->Picture()->Graphic(), nullptr);
     EXPECT_TRUE(Form1->Image1->Picture()->Graphic()->Transparent());
     EXPECT_EQ(desktop_.ScreenWrites(), 0);

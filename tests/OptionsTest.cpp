@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const kValid = "Valid options: --help, --version\n";
+const char* const kValid = "Valid options: --screen, --window, --help, --version\n";
 
 struct CommandLineCase {
     const char* Name;
@@ -16,6 +16,7 @@ struct CommandLineCase {
     bool Run;
     int ExitCode;
     std::string Message;  // exactly; for --help only its first line
+    TShowing Showing = TShowing::Default;
 };
 
 const CommandLineCase kCommandLineCases[] = {
@@ -37,6 +38,17 @@ const CommandLineCase kCommandLineCases[] = {
      std::string("walker: unknown option '--bogus'\n") + kValid},
     {"EveryMistakeNamed", {"walker", "--a", "b", "--version"}, false, 2,
      std::string("walker: unknown option '--a'\nwalker: unexpected argument 'b'\n") + kValid},
+    {"ScreenRunsDrawingOnTheScreen", {"walker", "--screen"}, true, 0, "", TShowing::Screen},
+    {"WindowRunsInAWindow", {"walker", "--window"}, true, 0, "", TShowing::Window},
+    {"SameWayTwiceIsOnce", {"walker", "--window", "--window"}, true, 0, "", TShowing::Window},
+    {"WayAndAnswerAnswers", {"walker", "--screen", "--version"}, false, 0, "walker " WALKER_VERSION "\n"},
+    {"BothWaysAreAMistake", {"walker", "--screen", "--window"}, false, 2,
+     std::string("walker: --screen and --window cannot be given together\n") + kValid},
+    {"BothWaysNamedOnceInTheirOrder", {"walker", "--window", "--screen", "--window", "--help"}, false, 2,
+     std::string("walker: --window and --screen cannot be given together\n") + kValid},
+    {"BothWaysBesideAnUnknownOption", {"walker", "--screen", "--bogus", "--window"}, false, 2,
+     std::string("walker: unknown option '--bogus'\nwalker: --screen and --window cannot be given together\n") +
+         kValid},
 };
 
 void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.Name; }
@@ -50,6 +62,9 @@ TEST_P(CommandLine, RunsOrAnswers)
     EXPECT_EQ(got.Run, c.Run);
     EXPECT_EQ(got.ExitCode, c.ExitCode);
     EXPECT_EQ(got.Wrong, c.ExitCode == 2);
+    if (c.Run) {
+        EXPECT_EQ(got.Showing, c.Showing);
+    }
     const bool help = c.Message.rfind("Usage:", 0) == 0;
     EXPECT_EQ(help ? got.Message.substr(0, got.Message.find('\n') + 1) : got.Message, c.Message);
 }

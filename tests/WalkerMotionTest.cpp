@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "desktop/sim/SimDesktop.h"
 #include "walker/Walker.h"
 
 namespace {
@@ -54,11 +53,11 @@ class WalkerMotion : public ::testing::TestWithParam<MotionCase> {};
 TEST_P(WalkerMotion, FollowsThePointerHeightAndWraps)
 {
     const MotionCase& c = GetParam();
-    TSimDesktop desktop(c.ScreenWidth, c.ScreenHeight);
-    SetDesktop(&desktop);
-    desktop.SetCursorReadable(c.PointerY.has_value());
     // The pointer's X never matters; put it far right to show that.
-    desktop.SetCursorPos(Point(c.ScreenWidth - 1, c.PointerY.value_or(0)));
+    std::optional<TPoint> pointer;
+    if (c.PointerY) {
+        pointer = Point(c.ScreenWidth - 1, *c.PointerY);
+    }
 
     TWalker walker;
     walker.SpriteWidth = 54;
@@ -68,7 +67,7 @@ TEST_P(WalkerMotion, FollowsThePointerHeightAndWraps)
         walker.SpritePos = walker.LastPos = *c.Start;
         walker.StepY = c.StartStepY;
     } else {
-        walker.PlaceSprite();
+        walker.PlaceSprite(c.ScreenWidth, c.ScreenHeight);
         EXPECT_EQ(walker.SpritePos, c.Expected[0]);
         EXPECT_EQ(walker.LastPos, walker.SpritePos);
         EXPECT_EQ(walker.StepX, 0);
@@ -77,7 +76,7 @@ TEST_P(WalkerMotion, FollowsThePointerHeightAndWraps)
     }
     for (size_t i = first; i < c.Expected.size(); ++i) {
         const TPoint before = walker.SpritePos;
-        walker.MoveSprite();
+        walker.MoveSprite(pointer, c.ScreenWidth);
         EXPECT_EQ(walker.SpritePos, c.Expected[i]) << "after move " << i;
         EXPECT_EQ(walker.LastPos, before) << "after move " << i;
         EXPECT_EQ(walker.StepX, 4);
@@ -85,39 +84,30 @@ TEST_P(WalkerMotion, FollowsThePointerHeightAndWraps)
     if (c.Text) {
         EXPECT_EQ(walker.PositionText(), c.Text);
     }
-    SetDesktop(nullptr);
 }
 
 // The pointer cannot be read for a long while (a locked session, say): the walker keeps its height
 // all that time, however it was heading, and follows the pointer again at the first move that reads it.
 TEST(WalkerMotionUnreadable, GoesStraightForManyTicksThenFollowsAgainAtOnce)
 {
-    TSimDesktop desktop(1024, 768);
-    SetDesktop(&desktop);
     TWalker walker;
     walker.SpriteWidth = 54;
     walker.SpriteHeight = 65;
-    walker.PlaceSprite();
-    desktop.SetCursorPos(Point(0, 700));
+    walker.PlaceSprite(1024, 768);
     for (int i = 0; i < 10; ++i) {
-        walker.MoveSprite();
+        walker.MoveSprite(Point(0, 700), 1024);
     }
     ASSERT_EQ(walker.SpritePos.Y, 371);
-    desktop.SetCursorReadable(false);
     for (int i = 0; i < 6000; ++i) {
-        walker.MoveSprite();
+        walker.MoveSprite(std::nullopt, 1024);
         ASSERT_EQ(walker.SpritePos.Y, 371) << "unreadable, move " << i;
         ASSERT_EQ(walker.StepY, 0);
     }
-    desktop.SetCursorReadable(true);
-    desktop.SetCursorPos(Point(0, 100));
-    walker.MoveSprite();
+    walker.MoveSprite(Point(0, 100), 1024);
     EXPECT_EQ(walker.SpritePos.Y, 369);
-    desktop.SetCursorPos(Point(0, 700));
-    walker.MoveSprite();
-    walker.MoveSprite();
+    walker.MoveSprite(Point(0, 700), 1024);
+    walker.MoveSprite(Point(0, 700), 1024);
     EXPECT_EQ(walker.SpritePos.Y, 373);
-    SetDesktop(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WalkerMotion, ::testing::ValuesIn(kMotionCases),

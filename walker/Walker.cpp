@@ -1,51 +1,23 @@
 #include "walker/Walker.h"
 
 #include "base/Format.h"
-#include "desktop/Desktop.h"
-#include "toolkit/Graphics.h"
-#include "toolkit/Screen.h"
 
-namespace {
-
-// Holds the whole-screen context for one drawing operation and the canvas made over it; the
-// canvas goes first, then the context is released, however the operation ends.
-class TScreenCanvasScope {
-public:
-    explicit TScreenCanvasScope(std::unique_ptr<TCanvas>& canvas) : canvas_(canvas), context_(Desktop().GetDC())
-    {
-        canvas_ = std::make_unique<TCanvas>(context_.get());
-    }
-    ~TScreenCanvasScope() { canvas_.reset(); }
-    TScreenCanvasScope(const TScreenCanvasScope&) = delete;
-    TScreenCanvasScope& operator=(const TScreenCanvasScope&) = delete;
-
-private:
-    std::unique_ptr<TCanvas>& canvas_;
-    std::unique_ptr<TSurface> context_;
-};
-
-}  // namespace
-
-TWalker::TWalker() = default;
-TWalker::~TWalker() = default;
-
-void TWalker::PlaceSprite()
+void TWalker::PlaceSprite(int32_t screenWidth, int32_t screenHeight)
 {
     // C++ integer division truncates toward zero, as the placement wants on tiny screens.
-    SpritePos = Point((Screen->Width() - SpriteWidth) / 2, (Screen->Height() - SpriteHeight) / 2);
+    SpritePos = Point((screenWidth - SpriteWidth) / 2, (screenHeight - SpriteHeight) / 2);
     LastPos = SpritePos;
 }
 
-void TWalker::MoveSprite()
+void TWalker::MoveSprite(const std::optional<TPoint>& pointer, int32_t screenWidth)
 {
-    TPoint cursor;
-    if (!Desktop().GetCursorPos(cursor)) {
+    if (!pointer) {
         // With nothing to follow (a locked session, the pointer on another screen) the walker goes
         // straight, so it does not drift away for as long as that lasts.
         StepY = 0;
-    } else if (cursor.Y > SpritePos.Y) {
+    } else if (pointer->Y > SpritePos.Y) {
         StepY = -VerticalStep;
-    } else if (cursor.Y < SpritePos.Y) {
+    } else if (pointer->Y < SpritePos.Y) {
         StepY = VerticalStep;
     }
     StepX = HorizontalStep;
@@ -53,127 +25,8 @@ void TWalker::MoveSprite()
     SpritePos.X -= StepX;
     SpritePos.Y -= StepY;
     if (SpritePos.X < -SpriteWidth) {
-        SpritePos.X = Screen->Width();
+        SpritePos.X = screenWidth;
     }
 }
 
 std::string TWalker::PositionText() const { return Format("(X:%d,Y:%d)", SpritePos.X, SpritePos.Y); }
-
-TRect TWalker::SpriteRect(TPoint p) const { return Bounds(p.X, p.Y, SpriteWidth, SpriteHeight); }
-
-TRect TWalker::RectRelativeTo(const TRect& r, TPoint p)
-{
-    return TRect{r.Left - p.X, r.Top - p.Y, r.Right - p.X, r.Bottom - p.Y};
-}
-
-void TWalker::CreateBuffers()
-{
-    BackBitmap = std::make_unique<TBitmap>();
-    BackBitmap->SetWidth(SpriteWidth);
-    BackBitmap->SetHeight(SpriteHeight);
-    WorkBitmap = std::make_unique<TBitmap>();
-    WorkBitmap->SetWidth(SpriteWidth);
-    WorkBitmap->SetHeight(SpriteHeight);
-    ShownBitmap = std::make_unique<TBitmap>();
-    ShownBitmap->SetSize(SpriteWidth, SpriteHeight);
-}
-
-void TWalker::FreeBuffers()
-{
-    WorkBitmap.reset();
-    BackBitmap.reset();
-    ShownBitmap.reset();
-}
-
-// WorkBitmap holds what the screen shows now in the sprite rectangle at captureAt. Within area, a
-// part of both that rectangle and the one at LastPos, a pixel that still shows the picture last
-// written there is that picture, and the saved background replaces it; any other pixel has been
-// painted over since, by a window beneath or above, and is the background now. The one case this
-// cannot tell apart is new content equal to the picture's own pixel there (on a screen of fewer
-// colours, as near to it as the screen rounds): it is taken for the picture, and the older
-// background comes back at that pixel.
-void TWalker::KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt)
-{
-    TSurface& screen = *ScreenCanvas->Handle();
-    const TRect part = Intersection(area, screen.Bounds());
-    if (part.IsEmpty()) {
-        return;
-    }
-    // A screen of fewer colours gives the picture back rounded.
-    const TColor32 error = screen.ColourError();
-    const auto near = [error](TColor32 a, TColor32 b) {
-        if (error == 0) {
-            return ((a ^ b) & 0x00FFFFFF) == 0;
-        }
-        const auto within = [](uint8_t x, uint8_t y, uint8_t most) { return (x > y ? x - y : y - x) <= most; };
-        return within(RedOf(a), RedOf(b), RedOf(error)) && within(GreenOf(a), GreenOf(b), GreenOf(error)) &&
-               within(BlueOf(a), BlueOf(b), BlueOf(error));
-    };
-    const TRect inCapture = RectRelativeTo(part, captureAt);
-    const TRect inSaved = RectRelativeTo(part, LastPos);
-    const TPixelView capture = WorkBitmap->Pixels();
-    const TPixelView saved = BackBitmap->Pixels();
-    const TPixelView shown = ShownBitmap->Pixels();
-    for (int32_t row = 0; row < part.Height(); ++row) {
-        TColor32* now = capture.Row(inCapture.Top + row) + inCapture.Left;
-        const TColor32* background = saved.Row(inSaved.Top + row) + inSaved.Left;
-        const TColor32* picture = shown.Row(inSaved.Top + row) + inSaved.Left;
-        for (int32_t x = 0; x < part.Width(); ++x) {
-            if (near(now[x], picture[x])) {
-                now[x] = background[x];
-            }
-        }
-    }
-}
-
-void TWalker::SaveBackground()
-{
-    // Without buffers (their creation failed and was reported) there is nothing to draw with.
-    if (!BackBitmap || !WorkBitmap || !ShownBitmap) {
-        return;
-    }
-    TScreenCanvasScope screen(ScreenCanvas);
-    const TRect frameRect = Bounds(0, 0, SpriteWidth, SpriteHeight);
-    if (!drawn_) {
-        BackBitmap->Canvas()->CopyRect(frameRect, *ScreenCanvas, SpriteRect(SpritePos));
-        return;
-    }
-    // The frozen picture stands at LastPos; what has changed around it since becomes background.
-    const TRect oldRect = SpriteRect(LastPos);
-    WorkBitmap->Canvas()->CopyRect(frameRect, *ScreenCanvas, oldRect);
-    KeepSavedWhereUnchanged(oldRect, LastPos);
-    BackBitmap->Canvas()->CopyRect(frameRect, *WorkBitmap->Canvas(), frameRect);
-}
-
-void TWalker::DrawSprite(const TGraphic* picture)
-{
-    if (!WorkBitmap || !BackBitmap || !ShownBitmap) {
-        return;
-    }
-    TDesktop& desktop = Desktop();
-    const TRect newRect = SpriteRect(SpritePos);
-    const TRect oldRect = SpriteRect(LastPos);
-    const TRect frameRect = Bounds(0, 0, SpriteWidth, SpriteHeight);
-    {
-        TScreenCanvasScope screen(ScreenCanvas);
-        TCanvas& work = *WorkBitmap->Canvas();
-        // What the screen shows now where the sprite goes, the previous picture included.
-        work.CopyRect(frameRect, *ScreenCanvas, newRect);
-        // The saved background replaces the previous picture where the two rectangles overlap and
-        // the screen still shows it. With nothing of ours on the screen the capture is clean.
-        if (drawn_) {
-            KeepSavedWhereUnchanged(desktop.IntersectRect(newRect, oldRect), SpritePos);
-        }
-        BackBitmap->Canvas()->CopyRect(frameRect, work, frameRect);
-        work.Draw(0, 0, picture);
-        // Kept for the next draw to see where the screen still shows it.
-        ShownBitmap->Canvas()->CopyRect(frameRect, work, frameRect);
-        ScreenCanvas->CopyRect(newRect, work, frameRect);
-        drawn_ = true;
-    }
-    // The windows beneath repaint the strip the sprite has left.
-    auto newRegion = desktop.CreateRectRgnIndirect(newRect);
-    auto oldRegion = desktop.CreateRectRgnIndirect(oldRect);
-    desktop.CombineRgnDiff(*oldRegion, *newRegion);
-    desktop.RedrawWindow(oldRegion.get());
-}

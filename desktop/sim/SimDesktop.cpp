@@ -1,9 +1,83 @@
 #include "desktop/sim/SimDesktop.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "base/Exception.h"
+#include "base/Format.h"
 #include "base/RectList.h"
+#include "desktop/SpriteWindow.h"
+
+namespace {
+
+// Whether a sprite window with these pictures, standing at bounds showing picture (when shown),
+// has a pixel of its own at (x, y) of the screen.
+bool Covers(const TSimDesktop::TSprite& sprite, const TRect& bounds, bool shown, int picture, int32_t x, int32_t y)
+{
+    if (!shown || picture < 0 || !bounds.Contains(Point(x, y))) {
+        return false;
+    }
+    const size_t number = static_cast<size_t>(picture);
+    const TColor32 pixel = sprite.Pictures[number].At(x - bounds.Left, y - bounds.Top);
+    return (pixel & 0x00FFFFFF) != sprite.Transparent[number];
+}
+
+// The smallest rectangle holding both; an empty one adds nothing.
+TRect Union(const TRect& a, const TRect& b)
+{
+    if (a.IsEmpty()) {
+        return b;
+    }
+    if (b.IsEmpty()) {
+        return a;
+    }
+    return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+                std::max(a.Bottom, b.Bottom));
+}
+
+}  // namespace
+
+bool TSimDesktop::TSprite::Opaque(int32_t x, int32_t y) const { return Covers(*this, Bounds, Shown, Picture, x, y); }
+
+// Keeps its record in the desktop, which shows every change of it on the screen at once.
+class TSimDesktop::TSimSpriteWindow : public TSpriteWindow {
+public:
+    TSimSpriteWindow(TSimDesktop& owner, int id) : owner_(owner), id_(id) {}
+    ~TSimSpriteWindow() override { owner_.RemoveSprite(id_); }
+
+    int AddPicture(const TPixelView& pixels, TColor32 transparent) override
+    {
+        TSprite& sprite = *owner_.Sprite(id_);
+        if (pixels.Width != sprite.Bounds.Width() || pixels.Height != sprite.Bounds.Height()) {
+            throw Exception(Format("A picture of %dx%d pixels does not fit the walker's window of %dx%d",
+                                   pixels.Width, pixels.Height, sprite.Bounds.Width(), sprite.Bounds.Height()));
+        }
+        TPixelBuffer copy(pixels.Width, pixels.Height);
+        CopyPixels(copy.View(), Point(0, 0), pixels, pixels.Bounds());
+        sprite.Pictures.push_back(std::move(copy));
+        sprite.Transparent.push_back(transparent & 0x00FFFFFF);
+        return static_cast<int>(sprite.Pictures.size()) - 1;
+    }
+
+    void Show(int picture, TPoint p) override
+    {
+        TSprite& sprite = *owner_.Sprite(id_);
+        if (picture < 0 || picture >= static_cast<int>(sprite.Pictures.size())) {
+            throw Exception(Format("The walker's window has no picture number %d", picture));
+        }
+        const TRect was = sprite.Bounds;
+        const bool wasShown = sprite.Shown;
+        const int wasPicture = sprite.Picture;
+        sprite.Bounds = Bounds(p.X, p.Y, was.Width(), was.Height());
+        sprite.Shown = true;
+        sprite.Picture = picture;
+        owner_.ShowSpriteChange(sprite, was, wasShown, wasPicture, sprite.Bounds);
+    }
+
+private:
+    TSimDesktop& owner_;
+    int id_;
+};
 
 class TSimDesktop::TScreenContext : public TSurface {
 public:
@@ -211,10 +285,85 @@ const TSimDesktop::TWindow* TSimDesktop::TopWindowAt(int32_t x, int32_t y) const
     return nullptr;
 }
 
-TColor32 TSimDesktop::ScenePixel(int32_t x, int32_t y) const
+const TSimDesktop::TSprite* TSimDesktop::TopSpriteAt(int32_t x, int32_t y) const
+{
+    for (auto it = sprites_.rbegin(); it != sprites_.rend(); ++it) {
+        if (it->Opaque(x, y)) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+TSimDesktop::TSprite* TSimDesktop::Sprite(int id)
+{
+    for (TSprite& sprite : sprites_) {
+        if (sprite.Id == id) {
+            return &sprite;
+        }
+    }
+    throw std::logic_error("no such sprite window");
+}
+
+TColor32 TSimDesktop::BeneathSprites(int32_t x, int32_t y) const
 {
     const TWindow* w = TopWindowAt(x, y);
     return w ? w->Paint(x - w->Bounds.Left, y - w->Bounds.Top) : background_(x, y);
+}
+
+TColor32 TSimDesktop::ScenePixel(int32_t x, int32_t y) const
+{
+    if (const TSprite* sprite = TopSpriteAt(x, y)) {
+        return sprite->Pictures[static_cast<size_t>(sprite->Picture)].At(x - sprite->Bounds.Left,
+                                                                          y - sprite->Bounds.Top);
+    }
+    return BeneathSprites(x, y);
+}
+
+std::unique_ptr<TSpriteWindow> TSimDesktop::CreateSpriteWindow(int32_t width, int32_t height)
+{
+    if (!spriteWindowUnavailable_.empty()) {
+        throw Exception(spriteWindowUnavailable_);
+    }
+    if (spriteWindowsFail_) {
+        throw EOutOfResources("The walker's window cannot be made");
+    }
+    TSprite sprite;
+    sprite.Id = nextId_++;
+    sprite.Bounds = Bounds(0, 0, width, height);
+    sprites_.push_back(std::move(sprite));
+    return std::make_unique<TSimSpriteWindow>(*this, sprites_.back().Id);
+}
+
+void TSimDesktop::RemoveSprite(int id)
+{
+    auto it = std::find_if(sprites_.begin(), sprites_.end(), [id](const TSprite& s) { return s.Id == id; });
+    if (it == sprites_.end()) {
+        return;
+    }
+    const TSprite gone = std::move(*it);
+    sprites_.erase(it);
+    ShowSpriteChange(gone, gone.Bounds, gone.Shown, gone.Picture, TRect{});
+}
+
+// Where a sprite window has a pixel of its own now, the screen shows the topmost such pixel; where
+// it had one before (at was, showing wasPicture) and has none now, what lies beneath shows again.
+// Pixels it never covered keep whatever the screen shows there.
+void TSimDesktop::ShowSpriteChange(const TSprite& sprite, const TRect& was, bool wasShown, int wasPicture,
+                                   const TRect& now)
+{
+    const TRect area = Intersection(Union(wasShown ? was : TRect{}, now), screen_.View().Bounds());
+    const TPixelView view = screen_.View();
+    for (int32_t y = area.Top; y < area.Bottom; ++y) {
+        for (int32_t x = area.Left; x < area.Right; ++x) {
+            if (const TSprite* top = TopSpriteAt(x, y)) {
+                view.At(x, y) =
+                    top->Pictures[static_cast<size_t>(top->Picture)].At(x - top->Bounds.Left, y - top->Bounds.Top);
+            } else if (Covers(sprite, was, wasShown, wasPicture, x, y)) {
+                view.At(x, y) = BeneathSprites(x, y);
+            }
+        }
+    }
 }
 
 // Paints the part of r where `only` is the topmost window (null: the bare desktop), so that no
@@ -226,7 +375,8 @@ void TSimDesktop::PaintRect(const TRect& r, const TWindow* only)
     for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
         for (int32_t x = clip.Left; x < clip.Right; ++x) {
             const TWindow* top = TopWindowAt(x, y);
-            if (top != only) {
+            // No window paints over the sprite windows above them all.
+            if (top != only || TopSpriteAt(x, y)) {
                 continue;
             }
             view.At(x, y) = top ? top->Paint(x - top->Bounds.Left, y - top->Bounds.Top) : background_(x, y);

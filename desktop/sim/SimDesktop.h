@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "desktop/Desktop.h"
@@ -9,6 +10,8 @@
 // An in-memory desktop: a screen of pixels, a background, top-level windows that repaint
 // themselves when asked, a pointer placed by the caller. Repaint requests only mark; the
 // marked parts are painted by ProcessMessages, as a real desktop's windows do in their own time.
+// Sprite windows stand above every other window; the screen shows them at once wherever they go,
+// and what they uncover at once too, as a window system keeps what lies beneath.
 class TSimDesktop : public TDesktop {
 public:
     // Colour of a window's pixel at (x, y) in its own client coordinates.
@@ -34,12 +37,36 @@ public:
     std::unique_ptr<TRegion> CreateRectRgnIndirect(const TRect& r) override;
     void CombineRgnDiff(TRegion& a, const TRegion& b) override;
     void RedrawWindow(const TRegion* region) override;
+    std::string WhyDrawingIsHidden() override { return drawingHidden_; }
+    std::string WhySpriteWindowUnavailable() override { return spriteWindowUnavailable_; }
+    // Throws an Exception when the sprite window is unavailable or when making one is set to fail.
+    std::unique_ptr<TSpriteWindow> CreateSpriteWindow(int32_t width, int32_t height) override;
 
     // The test's and the simulated toolkit's side.
     void SetCursorPos(TPoint p) { cursor_ = p; }
     void SetCursorReadable(bool readable) { cursorReadable_ = readable; }
     void SetScreenContextAvailable(bool available) { screenContextAvailable_ = available; }
     void SetBitmapsAvailable(bool available) { bitmapsAvailable_ = available; }
+    // Non-empty: the answer to WhyDrawingIsHidden, as under a compositing manager.
+    void SetDrawingHidden(std::string why) { drawingHidden_ = std::move(why); }
+    // Non-empty: no sprite window can be made here, for that reason.
+    void SetSpriteWindowUnavailable(std::string why) { spriteWindowUnavailable_ = std::move(why); }
+    // Making a sprite window fails, although one is said to be available, as when the window
+    // system refuses the window itself.
+    void SetSpriteWindowsFail(bool fail) { spriteWindowsFail_ = fail; }
+
+    // What a test sees of a sprite window.
+    struct TSprite {
+        int Id = 0;
+        TRect Bounds;                       // its place; its size from its making
+        bool Shown = false;
+        int Picture = -1;                   // the number of the picture shown
+        std::vector<TPixelBuffer> Pictures;  // every picture added, by number
+        std::vector<TColor32> Transparent;   // each picture's colour left out
+        bool Opaque(int32_t x, int32_t y) const;  // shows a pixel of its own at (x, y) of the screen
+    };
+    // The sprite windows there are, bottom first.
+    const std::vector<TSprite>& SpriteWindows() const { return sprites_; }
 
     // Adds a window on top of the others and paints it at once, as a newly shown window does.
     int AddWindow(const TRect& bounds, TPaint paint);
@@ -56,7 +83,8 @@ public:
 
     TColor32 Pixel(int32_t x, int32_t y) const { return screen_.At(x, y); }
     const TPixelBuffer& ScreenPixels() const { return screen_; }
-    // What the screen shows once every window has repainted: the scene without foreign drawing.
+    // What the screen shows once every window has repainted: the scene, sprite windows over it,
+    // without foreign drawing.
     TColor32 ScenePixel(int32_t x, int32_t y) const;
 
     // Counters for tests: screen writes and reads through a context, contexts now open, repaint requests.
@@ -73,10 +101,17 @@ private:
     class TScreenContext;
     class TBitmapSurface;
     class TSimRegion;
+    class TSimSpriteWindow;
     friend class TScreenContext;
     friend class TSimRegion;
+    friend class TSimSpriteWindow;
 
     const TWindow* TopWindowAt(int32_t x, int32_t y) const;
+    const TSprite* TopSpriteAt(int32_t x, int32_t y) const;
+    TSprite* Sprite(int id);
+    void RemoveSprite(int id);
+    TColor32 BeneathSprites(int32_t x, int32_t y) const;
+    void ShowSpriteChange(const TSprite& sprite, const TRect& was, bool wasShown, int wasPicture, const TRect& now);
     void PaintRect(const TRect& r, const TWindow* only);
 
     int32_t width_;
@@ -96,4 +131,8 @@ private:
     int openRegions_ = 0;
     int redrawRequests_ = 0;
     std::vector<TRect> lastRedrawArea_;
+    std::vector<TSprite> sprites_;  // bottom first, all above windows_
+    std::string drawingHidden_;
+    std::string spriteWindowUnavailable_;
+    bool spriteWindowsFail_ = false;
 };

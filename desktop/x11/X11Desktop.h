@@ -27,7 +27,7 @@ public:
     // Why drawing on the screen would not be seen, in a sentence for the user; empty when it would be.
     // A compositing manager shows the windows from buffers of its own, over what is drawn on the
     // root, and a Wayland session shows X programs only their own windows.
-    std::string WhyDrawingIsHidden();
+    std::string WhyDrawingIsHidden() override;
 
     // Sprite windows: with alpha under a compositing manager, cut to shape otherwise. They must go
     // before the desktop.

@@ -7,7 +7,10 @@ import sys
 sys.path.insert(0, os.path.dirname(__file__))
 from wine_box import run_answering  # noqa: E402
 
-HELP_LINES = ["  --help     show this help and exit", "  --version  show the version number and exit"]
+HELP_LINES = ["  --screen   draw the walker straight onto the screen (the default on Windows)",
+              "  --window   show the walker in a window of its own (the default on X11)",
+              "  --help     show this help and exit", "  --version  show the version number and exit"]
+VALID = "Valid options: --screen, --window, --help, --version"
 
 
 def main():
@@ -17,7 +20,9 @@ def main():
         (["--help"], 0, lambda text: text.startswith("Usage: walker [OPTION]...\n") and
          all(line in text.split("\n") for line in HELP_LINES)),
         (["--bogus", "notes.txt"], 2, lambda text: text == "walker: unknown option '--bogus'\n"
-         "walker: unexpected argument 'notes.txt'\nValid options: --help, --version"),
+         f"walker: unexpected argument 'notes.txt'\n{VALID}"),
+        (["--window", "--screen"], 2, lambda text: text == "walker: --window and --screen cannot be given together\n"
+         f"{VALID}"),
     ]
     failures = 0
     for args, expected_code, text_ok in cases:

@@ -34,7 +34,7 @@ def manual_options(path):
 
 def main():
     walker, manual, version = sys.argv[1:4]
-    valid = "Valid options: --help, --version\n"
+    valid = "Valid options: --screen, --window, --help, --version\n"
     cases = [
         # arguments, exit code, stdout, stderr (a str is exact, a pattern must match from the start)
         (["--version"], 0, f"walker {version}\n", ""),
@@ -43,6 +43,7 @@ def main():
         (["--bogus"], 2, "", f"walker: unknown option '--bogus'\n{valid}"),
         (["--help", "-v", "notes.txt"], 2, "",
          f"walker: unknown option '-v'\nwalker: unexpected argument 'notes.txt'\n{valid}"),
+        (["--screen", "--window"], 2, "", f"walker: --screen and --window cannot be given together\n{valid}"),
     ]
     for args, code, out, err in cases:
         got = run(walker, args)

@@ -133,3 +133,22 @@ class FastScreen:
             return ctypes.string_at(name.value).decode("utf-8", "replace")
         finally:
             self._x.XFree(name)
+
+
+def selection_owned(name):
+    """Whether a client owns the selection, as a compositing manager owns _NET_WM_CM_S0."""
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XGetSelectionOwner.restype = ctypes.c_ulong
+    x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise AssertionError("cannot open the X display")
+    try:
+        return x.XGetSelectionOwner(display, x.XInternAtom(display, name.encode(), 0)) != 0
+    finally:
+        x.XCloseDisplay(display)

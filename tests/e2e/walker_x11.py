@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""End to end on X11: the built walker on the private X server, over a patterned window of our own,
-driven by xdotool and looked at through screenshots.
+"""End to end on X11: the built walker drawing on the screen (--screen) on the private X server, over a
+patterned window of our own, driven by xdotool and looked at through screenshots. The walker in its
+window of its own, the default, is checked by sprite_window_x11.py.
 
   walker_x11.py --walker PATH --client PATH --frames PATH [--shots DIR]
 
@@ -26,6 +27,7 @@ FORM = (197, 117, 146, 79)      # the control window's client area
 BUTTON = (197 + 66 + 75 // 2, 117 + 6 + 67 // 2)
 PATTERN = (100, 230, 824, 500)  # left, top, width, height: under the walker's way down and left
 BELOW = (700, 700)              # the pointer, below the walker all the way
+SCREEN = ["--screen"]           # drawn on the screen, which these checks look at
 
 failures = []
 passes = []
@@ -124,11 +126,15 @@ def walker_environment(display):
     return env
 
 
-def start_pattern(client, display, bounds, compositor=False):
-    args = [client, "pattern", *map(str, bounds)] + (["--compositor"] if compositor else [])
+def start_pattern(client, display, bounds, compositor=False, normal=False):
+    """A patterned window of the test's own (see x11_test_client); its id is the process's window."""
+    args = [client, "pattern", *map(str, bounds)] + (["--compositor"] if compositor else []) + \
+        (["--normal"] if normal else [])
     process = subprocess.Popen(args, stdout=subprocess.PIPE, env=dict(os.environ, DISPLAY=display), text=True)
-    if process.stdout.readline().strip() != "ready":
+    ready = process.stdout.readline().split()
+    if not ready or ready[0] != "ready":
         raise AssertionError("the pattern window did not appear")
+    process.window = ready[1]
     return process
 
 
@@ -138,13 +144,24 @@ def stop(process):
         process.wait(timeout=10)
 
 
+def close_politely(args, display, form, walker):
+    """Asks the control window to close as a window manager does; the program's exit code, or None when it
+    is still running after 10 s."""
+    subprocess.run([args.client, "close", form], check=True, env=dict(os.environ, DISPLAY=display))
+    try:
+        return walker.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        return None
+
+
 def walk_stop_and_close(args, display, frames, shots):
     """Start, walk, stop, look; start and stop again by clicks; close politely and look again."""
     pattern = start_pattern(args.client, display, PATTERN)
     walker = None
     try:
         screen.xdotool("mousemove", *map(str, BELOW))
-        walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE, text=True)
+        walker = subprocess.Popen([args.walker, *SCREEN], env=walker_environment(display), stderr=subprocess.PIPE,
+                                  text=True)
         form = screen.find_window("Form1")
         check(screen.window_name(form) == "Form1", "the title reads Form1 before the first start")
         time.sleep(0.3)
@@ -204,11 +221,7 @@ def walk_stop_and_close(args, display, frames, shots):
         left = wrong_pixels(shot, limit=0)
         check(300 < left <= SPRITE_W * SPRITE_H, f"stopped by a click, the picture stays ({left} pixels differ)")
 
-        subprocess.run([args.client, "close", form], check=True, env=dict(os.environ, DISPLAY=display))
-        try:
-            code = walker.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            code = None
+        code = close_politely(args, display, form, walker)
         check(code == 0, f"asked to close, the program ends with exit code 0 (got {code})")
         time.sleep(0.3)
         shot = screen.capture()
@@ -228,7 +241,7 @@ def signals(args, display, shots):
     try:
         for name, number in (("SIGTERM", signal.SIGTERM), ("SIGINT", signal.SIGINT), ("SIGHUP", signal.SIGHUP)):
             screen.xdotool("mousemove", *map(str, BELOW))
-            walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE,
+            walker = subprocess.Popen([args.walker, *SCREEN], env=walker_environment(display), stderr=subprocess.PIPE,
                                       text=True)
             try:
                 form = screen.find_window("Form1")
@@ -257,7 +270,7 @@ def signals(args, display, shots):
 def run_second_walker(args, display):
     """Runs another walker on the screen; its exit code, or None when it is still running after 10 s."""
     try:
-        return subprocess.run([args.walker], env=walker_environment(display), capture_output=True,
+        return subprocess.run([args.walker, *SCREEN], env=walker_environment(display), capture_output=True,
                               timeout=10).returncode
     except subprocess.TimeoutExpired:
         return None
@@ -271,7 +284,8 @@ def active_window():
 
 def second_instance(args, display, shots):
     """A second walker on the screen brings the running one's control window to the front and ends."""
-    first = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE, text=True)
+    first = subprocess.Popen([args.walker, *SCREEN], env=walker_environment(display), stderr=subprocess.PIPE,
+                             text=True)
     cover = None
     try:
         form = screen.find_window("Form1")
@@ -298,7 +312,8 @@ def second_instance(args, display, shots):
 def pointer_on_another_screen(args, display):
     """With the pointer on another screen of the display the walker walks straight; back, it follows."""
     screen.xdotool("mousemove", *map(str, BELOW))
-    walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE, text=True)
+    walker = subprocess.Popen([args.walker, *SCREEN], env=walker_environment(display), stderr=subprocess.PIPE,
+                              text=True)
     try:
         form = screen.find_window("Form1")
         time.sleep(0.3)
@@ -321,11 +336,13 @@ def pointer_on_another_screen(args, display):
 
 
 def compositor_warning(args, display, shots):
-    """A compositing manager owns the screen: the program says once that the walker will not be seen."""
+    """A compositing manager owns the screen: drawing on it, the program says once that the walker will
+    not be seen; in its own window, the default, it says nothing."""
     owner = start_pattern(args.client, display, (700, 20, 200, 60), compositor=True)
     walker = None
     try:
-        walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE, text=True)
+        walker = subprocess.Popen([args.walker, *SCREEN], env=walker_environment(display), stderr=subprocess.PIPE,
+                                  text=True)
         box = screen.find_window("walker")
         form = screen.find_window("Form1")
         time.sleep(0.3)
@@ -343,6 +360,13 @@ def compositor_warning(args, display, shots):
         except subprocess.TimeoutExpired:
             code = None
         check(code == 0, f"with its window destroyed the program ends with exit code 0 (got {code})")
+
+        walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE, text=True)
+        form = screen.find_window("Form1")
+        time.sleep(1.0)
+        boxes = subprocess.run(["xdotool", "search", "--name", "^walker$"], capture_output=True, text=True).stdout
+        check(not boxes.split(), "in a window of its own the walker is seen there, and the program says nothing")
+        check(close_politely(args, display, form, walker) == 0, "and it closes as ever")
     finally:
         if walker:
             stop(walker)
@@ -366,32 +390,38 @@ def window_manager_announced():
     return "window id" in out
 
 
+def start_openbox(env):
+    """openbox on the display of env, once it manages the screen; the process, and whether it does."""
+    manager = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    # A manager still starting up drops the windows mapped meanwhile: it is ready once it has
+    # announced itself on the root and taken a probe window into its client list. A probe
+    # mapped in the moment between the two is missed, so a probe not taken is tried again.
+    announced = wait_for(lambda: window_manager_announced(), 60)
+    managed = []
+    for _ in range(6):
+        if not announced:
+            break
+        probe = subprocess.Popen(["xmessage", "-title", "walker test probe", "probe"], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        managed = wait_for(lambda: managed_windows(), 10)
+        stop(probe)
+        wait_for(lambda: not managed_windows(), 10)
+        if managed:
+            break
+    return manager, bool(managed)
+
+
 def under_a_window_manager(args, display, shots):
     """Under a real window manager the window keeps its place and size and offers no maximize or resize."""
     with tempfile.TemporaryDirectory() as home:
         # The window manager's settings and caches stay out of the user's home.
         env = dict(os.environ, DISPLAY=display, HOME=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home)
-        manager = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
+        manager, managed = start_openbox(env)
         walker = None
         try:
-            # A manager still starting up drops the windows mapped meanwhile: it is ready once it has
-            # announced itself on the root and taken a probe window into its client list. A probe
-            # mapped in the moment between the two is missed, so a probe not taken is tried again.
-            announced = wait_for(lambda: window_manager_announced(), 60)
-            managed = []
-            for _ in range(6):
-                if not announced:
-                    break
-                probe = subprocess.Popen(["xmessage", "-title", "walker test probe", "probe"], env=env,
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                managed = wait_for(lambda: managed_windows(), 10)
-                stop(probe)
-                wait_for(lambda: not managed_windows(), 10)
-                if managed:
-                    break
             check(managed, "openbox manages the screen")
-            walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE,
+            walker = subprocess.Popen([args.walker, *SCREEN], env=walker_environment(display), stderr=subprocess.PIPE,
                                       text=True)
             form = screen.find_window("Form1")
             # A manager with caches still to fill can take some seconds to put up its frame.
@@ -449,7 +479,7 @@ def lost_display(args):
         walker = None
         try:
             display = ":" + wait_for(lambda: read_text(number.name), 10)
-            walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE,
+            walker = subprocess.Popen([args.walker, *SCREEN], env=walker_environment(display), stderr=subprocess.PIPE,
                                       text=True)
             found = wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "^Form1$"],
                                                     env=dict(os.environ, DISPLAY=display),
@@ -470,7 +500,9 @@ def lost_display(args):
             stop(server)
 
 
-def main():
+def prepare():
+    """The command line, the private display (every tool run works on it) and the walk frames; None when
+    no private display is named."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--walker", required=True)
     parser.add_argument("--client", required=True)
@@ -480,13 +512,20 @@ def main():
     display = os.environ.get("WALKER_TEST_DISPLAY")
     if not display:
         print("WALKER_TEST_DISPLAY is not set: run this through tools/x11-session.sh", file=sys.stderr)
-        return 2
-    # Every tool this script runs works on the private server.
+        return None
     os.environ["DISPLAY"] = display
     if args.shots:
         os.makedirs(args.shots, exist_ok=True)
     with tempfile.TemporaryDirectory() as workdir:
         frames = walk_frames(args.frames, workdir)
+    return args, display, frames
+
+
+def main():
+    prepared = prepare()
+    if not prepared:
+        return 2
+    args, display, frames = prepared
     walk_stop_and_close(args, display, frames, args.shots)
     signals(args, display, args.shots)
     second_instance(args, display, args.shots)

@@ -214,10 +214,11 @@ def walk_frames(frames_exe, workdir):
     return frames
 
 
-def wrong_pixels_around_walker(shot, region, background, frames):
+def wrong_pixels_around_walker(shot, region, background, frames, previous=True):
     """Pixels of the region that are neither background(x, y) nor part of a picture of the walker: the
-    picture of one frame at one place, and the rest of the picture of the tick before (the frame before,
-    one step back), which the desktop may not have repainted yet. Also where the picture stands."""
+    picture of one frame at one place, and (with previous) the rest of the picture of the tick before
+    (the frame before, one step back), which the desktop may not have repainted yet. Also where the
+    picture stands and which frame it is."""
     left, top, width, height = region
     rgb = shot[2]
     foreign = {}
@@ -249,6 +250,8 @@ def wrong_pixels_around_walker(shot, region, background, frames):
         return len(foreign), None
     rest = {p: c for p, c in foreign.items() if p not in best}
     (ax, ay), f = placed
+    if not previous:
+        return len(rest), placed
     before = max((explained((ax + 4, ay + s), (f - 1) % len(frames), rest) for s in (-2, 0, 2)), key=len)
     return len(rest) - len(before), placed
 
@@ -379,6 +382,127 @@ def watch(fast, region, seconds):
     return shots
 
 
+def walker_seen(shot, region, background, frames):
+    """How much of the walker's picture a screen shows at the place that best explains it (0 to 1), how many
+    pixels differ from the background outside that place and the place one step back, and how many within
+    the place one step back: the windows beneath repaint what the walker's window uncovers in their own
+    time, so part of a picture can stay there for a moment."""
+    _, placed = wrong_pixels_around_walker(shot, region, background, frames, previous=False)
+    if not placed:
+        return 0.0, 0, 0
+    (ax, ay), f = placed
+    left, top, width, height = region
+
+    def at(x, y):
+        return screen.pixel(shot, x - left, y - top)
+
+    shown = sum(1 for dx, dy, c in frames[f] if at(ax + dx, ay + dy) == c)
+    here = set((ax + dx, ay + dy) for dx, dy, _ in frames[f])
+    stray = behind = 0
+    for y in range(top, top + height):
+        for x in range(left, left + width):
+            if (x, y) in here or at(x, y) == background(x, y):
+                continue
+            if ax <= x < ax + SPRITE_W + 4 and ay - 2 <= y < ay + 65 + 2:
+                behind += 1
+            else:
+                stray += 1
+    return shown / len(frames[f]), stray, behind
+
+
+def in_its_own_window(walker_exe, pattern_exe, frames_exe, out):
+    """walker.exe --window over the test's own window: no message, nothing shown before Start; the walker
+    seen, one frame at one place and nothing else, in every screen while it walks, and exact when stopped
+    and after a restart; a click on it reaches the window beneath; closing leaves nothing."""
+    with tempfile.TemporaryDirectory() as workdir:
+        frames = walk_frames(frames_exe, workdir)
+    pattern = subprocess.Popen(["wine", pattern_exe, str(PATTERN[0]), str(PATTERN[1]),
+                                str(PATTERN[2] - PATTERN[0]), str(PATTERN[3] - PATTERN[1])])
+    screen.find_window("walker test pattern")
+    # Level with the walker's start, so it walks straight left over the pattern window.
+    screen.xdotool("mousemove", "900", "351")
+    walker = subprocess.Popen(["wine", walker_exe, "--window"])
+    fast = screen.FastScreen()
+    try:
+        form = screen.find_window("Form1")
+        time.sleep(0.8)
+        boxes = subprocess.run(["xdotool", "search", "--name", "^walker$"], capture_output=True, text=True).stdout
+        check(not boxes.split(), "in a window of its own, nothing is said at start")
+        shot = screen.capture()
+        desktop = screen.pixel(shot, 1020, 5)
+        check(not stray_pixels(shot, desktop, None), "nothing of the walker is shown before Start")
+
+        def background(x, y):
+            return expected_background(desktop, x, y)
+
+        region = (150, 330, 400, 200)
+
+        def stopped_exactly(name):
+            at = position(fast.title(form))
+            shot = fast.grab(*region)
+            wrong, placed = wrong_pixels_around_walker(shot, region, background, frames, previous=False)
+            ticks = (485 - at[0]) // 4 if at else 0
+            # The picture stands one step back: 4 to the right, and up to 2 up or down while the pointer
+            # went to the button and back.
+            steps = [((at[0] + 4, at[1] + dy), ticks % 4) for dy in (-2, 0, 2)] if at else []
+            check(at and wrong == 0 and placed in steps,
+                  f"{name}, the screen shows frame {ticks % 4} exactly one step back from {at} and nothing else: "
+                  f"{wrong} wrong, the picture at {placed}")
+            screen.save_png(os.path.join(out, f"win32-window-{name}.png"))
+            return placed[0] if placed else (0, 0), frames[ticks % 4], at
+
+        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1", "mousemove", "900", "351")
+        walking = watch(fast, region, 2.0)
+        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1")
+        time.sleep(0.6)
+        # Looked at once stopped, so that the walker does not walk on meanwhile.
+        results = [walker_seen(shot, region, background, frames) for shot in walking]
+        # Until the first tick the window is not shown.
+        while results and results[0][0] == 0:
+            results.pop(0)
+            walking.pop(0)
+        for i, (shot, result) in enumerate(zip(walking, results)):
+            if result[0] < 1 or result[1]:
+                save_ppm(os.path.join(out, f"win32-window-wrong-{i}.ppm"), shot)
+        least = min(r[0] for r in results) if results else 0
+        whole = sum(1 for r in results if r[0] == 1)
+        stray = max(r[1] for r in results) if results else 0
+        remnants = sum(1 for r in results if r[2])
+        print(f"      walking: {len(results)} different screens, {whole} with the picture whole, at least {least:.0%} "
+              f"of it in each; {remnants} with part of a picture still where the walker was a step before")
+        # Wine shows a move of a layered window in steps of a few milliseconds, some with part of the new
+        # picture over the old one: seen is most of a picture, and nothing stray.
+        check(len(results) >= 10 and least >= 0.5 and stray == 0,
+              f"walking, every screen shows the walker and nothing else but, for a moment, part of a picture a "
+              f"step behind ({least:.0%} of the picture at least, {stray} stray pixels at worst)")
+        stopped_exactly("stopped")
+        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1", "mousemove", "900", "351")
+        time.sleep(1.0)
+        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1")
+        time.sleep(0.6)
+        drawn, frame, at = stopped_exactly("restarted")
+
+        # A click on an opaque pixel of the walker reaches the pattern window, which closes on a click.
+        dx, dy, _ = frame[len(frame) // 2]
+        screen.xdotool("mousemove", str(drawn[0] + dx), str(drawn[1] + dy), "click", "1")
+        check(screen.wait_for(lambda: pattern.poll() is not None, 10),
+              "a click on the walker reaches the window beneath it, which closes")
+        check(walker.poll() is None and at and position(fast.title(form)) == at, "and the walker stands where it stood")
+        screen.xdotool("mousemove", *map(str, CLOSE_BUTTON), "click", "1")
+        code = ends_at(walker, 15)
+        check(code == 0, f"closed, the program ends (exit code {code})")
+        time.sleep(0.8)
+        stray = stray_pixels(screen.capture(), desktop, None, window=None)
+        screen.save_png(os.path.join(out, "win32-window-closed.png"))
+        check(not stray, f"closing leaves nothing of the walker ({len(stray)} stray pixels)")
+    finally:
+        fast.close()
+        for process in (walker, pattern):
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+
+
 def main():
     walker_exe, pattern_exe, out, frames_exe = sys.argv[1:5]
     os.makedirs(out, exist_ok=True)
@@ -386,6 +510,7 @@ def main():
     second_instance(walker_exe, pattern_exe, out)
     end_of_session(walker_exe, out)
     over_the_wallpaper(walker_exe, pattern_exe, frames_exe, out)
+    in_its_own_window(walker_exe, pattern_exe, frames_exe, out)
     print(f"{len(FAILURES)} failed" if FAILURES else "all end-to-end checks passed")
     return 1 if FAILURES else 0
 

@@ -1,6 +1,7 @@
 // 100,000 ticks of the whole program on the simulated desktop, built with AddressSanitizer,
-// UndefinedBehaviorSanitizer and leak detection: the sanitizers report any fault, and the live
-// heap must be as large at the end as after the first thousand ticks.
+// UndefinedBehaviorSanitizer and leak detection, drawing on the screen and again in a window of its
+// own: the sanitizers report any fault, and the live heap must be as large at the end as after the
+// first thousand ticks.
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -11,7 +12,10 @@
 // The sanitizer runtime's count of bytes now allocated and not freed.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
-int main()
+namespace {
+
+// The number of checks failed.
+int Soak(TShowing showing, const char* name)
 {
     const int ticks = 100000;
     size_t early = 0;
@@ -21,7 +25,7 @@ int main()
         TSimDesktop desktop(1024, 768);
         desktop.AddWindow(Bounds(0, 0, 1024, 768), UniquePattern);
         TSimWindowBackend windows;
-        TSimProgram program(desktop, windows);
+        TSimProgram program(desktop, windows, nullptr, showing);
         Form1->BitBtn1->Click();
         for (int i = 1; i <= ticks; ++i) {
             // The pointer wanders, and now and then the user stops and starts the walker.
@@ -38,21 +42,30 @@ int main()
             }
         }
         late = __sanitizer_get_current_allocated_bytes();
+        // Drawn on the screen, the last picture is the program's own; a sprite window is the scene's.
         const TPoint at = Form1->LastPos;
+        const bool drawn = showing == TShowing::Screen;
         for (int32_t y = 0; y < 768; ++y) {
             for (int32_t x = 0; x < 1024; ++x) {
-                const bool sprite = Bounds(at.X, at.Y, 54, 65).Contains(Point(x, y));
+                const bool sprite = drawn && Bounds(at.X, at.Y, 54, 65).Contains(Point(x, y));
                 stray += !sprite && desktop.Pixel(x, y) != desktop.ScenePixel(x, y);
             }
         }
         Form1->Close();
     }
-    std::printf("soak: %d ticks; live heap %zu bytes after 1,000 ticks, %zu at the end; %d stray pixels\n", ticks,
-                early, late, stray);
+    std::printf("soak, %s: %d ticks; live heap %zu bytes after 1,000 ticks, %zu at the end; %d stray pixels\n", name,
+                ticks, early, late, stray);
     const bool flat = late <= early + 4096;
-    std::printf("%s: live heap flat across the run\n", flat ? "ok" : "FAIL");
-    std::printf("%s: no trail after the run\n", stray == 0 ? "ok" : "FAIL");
-    const int failed = (flat ? 0 : 1) + (stray == 0 ? 0 : 1);
-    std::printf("%d passed, %d failed\n", 2 - failed, failed);
+    std::printf("%s: live heap flat across the run, %s\n", flat ? "ok" : "FAIL", name);
+    std::printf("%s: no trail after the run, %s\n", stray == 0 ? "ok" : "FAIL", name);
+    return (flat ? 0 : 1) + (stray == 0 ? 0 : 1);
+}
+
+}  // namespace
+
+int main()
+{
+    const int failed = Soak(TShowing::Screen, "drawn on the screen") + Soak(TShowing::Window, "in its own window");
+    std::printf("%d passed, %d failed\n", 4 - failed, failed);
     return failed ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 
 #include "app/Form1.h"
 #include "desktop/win32/Win32Desktop.h"
+#include "tests/Form1Drawing.h"
 #include "toolkit/win32/Win32Backend.h"
 #include "toolkit/win32/Win32ImageList.h"
 #include "toolkit/win32/Win32SingleInstance.h"
@@ -147,7 +148,26 @@ TEST_F(Form1OnWin32, ButtonTogglesAndEnterEscFollowItsKind)
     EXPECT_FALSE(Form1->Timer1->Enabled());
 }
 
-TEST_F(Form1OnWin32, TicksArriveAndGoOnWhileMinimized)
+// The control window made for one way of showing the walker: drawn on the screen, or in its own
+// window where the desktop offers one.
+class Form1WaysOnWin32 : public Form1OnWin32, public ::testing::WithParamInterface<TSpriteMode> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == TSpriteMode::Window && !desktop_.WhySpriteWindowUnavailable().empty()) {
+            GTEST_SKIP() << desktop_.WhySpriteWindowUnavailable();
+        }
+        Form1SpriteMode = GetParam();
+        Form1OnWin32::SetUp();
+    }
+    void TearDown() override
+    {
+        Form1OnWin32::TearDown();
+        Form1SpriteMode = TSpriteMode::Screen;
+    }
+};
+
+TEST_P(Form1WaysOnWin32, TicksArriveAndGoOnWhileMinimized)
 {
     ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
     Pump(650);
@@ -161,7 +181,13 @@ TEST_F(Form1OnWin32, TicksArriveAndGoOnWhileMinimized)
     EXPECT_TRUE(::IsIconic(FormWindow()));
     EXPECT_LT(Form1->SpritePos.X, moved.X) << "minimized, the walker goes on";
     ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, Form1WaysOnWin32, ::testing::Values(TSpriteMode::Screen, TSpriteMode::Window),
+                         [](const ::testing::TestParamInfo<TSpriteMode>& p) {
+                             return std::string(p.param == TSpriteMode::Screen ? "Screen" : "Window");
+                         });
 
 TEST_F(Form1OnWin32, NoTimerLeftShowsTheMessageAndTheLoopGoesOn)
 {
@@ -187,7 +213,7 @@ TEST_F(Form1OnWin32, ClosingWhileRunningWipesTheWalkerAndEndsTheLoop)
     windows_.RunMessageLoop();  // returns once the main window has gone
     EXPECT_TRUE(Form1->Closed());
     EXPECT_FALSE(::IsWindow(FormWindow()));
-    EXPECT_FALSE(Form1->WorkBitmap);
+    EXPECT_FALSE(ScreenDrawing(*Form1).WorkBitmap);
     Pump(400);
     EXPECT_EQ(Form1->Caption(), title) << "no tick after close";
     ExpectWiped(drawnAt, before);
@@ -209,7 +235,7 @@ TEST_F(Form1OnWin32, EndingTheSessionWipesTheWalkerAsCloseDoes)
     const TPixelBuffer before = SpriteArea(drawnAt);
     ::SendMessageW(FormWindow(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
     EXPECT_TRUE(Form1->Closed());
-    EXPECT_FALSE(Form1->WorkBitmap) << "FormClose did not run";
+    EXPECT_FALSE(ScreenDrawing(*Form1).WorkBitmap) << "FormClose did not run";
     Pump(400);
     ExpectWiped(drawnAt, before);
 }

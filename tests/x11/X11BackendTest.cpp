@@ -16,6 +16,7 @@
 #include "app/Form1.h"
 #include "base/Exception.h"
 #include "resources/EmbeddedFiles.h"
+#include "tests/Form1Drawing.h"
 #include "tests/x11/X11Harness.h"
 #include "toolkit/IcoDecoder.h"
 #include "toolkit/TimerQueue.h"
@@ -513,7 +514,7 @@ TEST_F(X11Form1, ClosingThroughTheWindowManagerRunsFormCloseAndEndsTheLoop)
     other_.AskToClose(window_);
     windows_.RunMessageLoop();  // returns once the main window has gone
     EXPECT_TRUE(Form1->Closed());
-    EXPECT_FALSE(Form1->WorkBitmap) << "FormClose did not run";
+    EXPECT_FALSE(ScreenDrawing(*Form1).WorkBitmap) << "FormClose did not run";
     EXPECT_FALSE(other_.Exists(window_));
     const std::string caption = Form1->Caption();
     Tick();
@@ -532,7 +533,7 @@ TEST_F(X11Form1, ATerminatingSignalClosesTheFormFromTheLoop)
     EXPECT_FALSE(Form1->Closed()) << "closed within the signal handler";
     windows_.RunMessageLoop();  // returns once the main window has gone
     EXPECT_TRUE(Form1->Closed());
-    EXPECT_FALSE(Form1->WorkBitmap) << "FormClose did not run";
+    EXPECT_FALSE(ScreenDrawing(*Form1).WorkBitmap) << "FormClose did not run";
     EXPECT_FALSE(other_.Exists(window_));
     EXPECT_EQ(windows_.ClosingSignal(), SIGHUP);
 }
@@ -577,7 +578,7 @@ TEST_F(X11Form1, AnXErrorInAHandlerIsShownAndAVanishedWindowClosesTheForm)
     EXPECT_NE(messages_[0].find("Setting the window title"), std::string::npos) << messages_[0];
     EXPECT_NE(messages_[0].find("BadWindow"), std::string::npos) << messages_[0];
     EXPECT_TRUE(Form1->Closed()) << "the form outlived its window";
-    EXPECT_FALSE(Form1->WorkBitmap);
+    EXPECT_FALSE(ScreenDrawing(*Form1).WorkBitmap);
 }
 
 TEST_F(X11Form1, NoTimerLeftShowsTheMessageAndTheProgramGoesOn)

@@ -8,6 +8,7 @@
 #include "tests/x11/X11Harness.h"
 #include "base/Exception.h"
 #include "toolkit/Graphics.h"
+#include "walker/ScreenDisplay.h"
 #include "walker/Walker.h"
 // Xlib's macros (None, Bool, Status ...) come last, after every other header has been read.
 #include "desktop/x11/X11Guards.h"
@@ -237,12 +238,13 @@ TEST(X11OtherScreens, OnASixteenBitScreenTheWalkerKnowsItsOwnPicture)
         TWalker walker;
         walker.SpriteWidth = 54;
         walker.SpriteHeight = 65;
-        walker.CreateBuffers();
+        TScreenDisplay drawing(walker);
+        drawing.CreateBuffers();
         walker.SpritePos = walker.LastPos = Point(240, 80);
-        walker.SaveBackground();
+        drawing.SaveBackground();
         for (int tick = 0; tick < 30; ++tick) {
             at = walker.SpritePos;
-            walker.DrawSprite(&picture);
+            drawing.DrawSprite(&picture);
             const TPixelBuffer shown = harness.Capture(Bounds(at.X, at.Y, 54, 65));
             for (int32_t y = 0; y < 65; ++y) {
                 for (int32_t x = 0; x < 54; ++x) {
@@ -253,7 +255,7 @@ TEST(X11OtherScreens, OnASixteenBitScreenTheWalkerKnowsItsOwnPicture)
                     }
                 }
             }
-            walker.MoveSprite();
+            walker.MoveSprite(harness.Surface().PointerPosition(), 320);
             harness.ProcessMessages();
         }
     }
@@ -281,19 +283,19 @@ TEST(X11OtherScreens, WithThePointerOnAnotherScreenTheWalkerGoesStraight)
     TWalker walker;
     walker.SpriteWidth = 54;
     walker.SpriteHeight = 65;
-    walker.PlaceSprite();
+    walker.PlaceSprite(1024, 768);
     first.SetCursorPos(Point(10, 700));
     for (int i = 0; i < 3; ++i) {
-        walker.MoveSprite();
+        walker.MoveSprite(first.Surface().PointerPosition(), 1024);
     }
     ASSERT_EQ(walker.SpritePos.Y, 357);
     second.SetCursorPos(Point(10, 10));
     for (int i = 0; i < 50; ++i) {
-        walker.MoveSprite();
+        walker.MoveSprite(first.Surface().PointerPosition(), 1024);
         ASSERT_EQ(walker.SpritePos.Y, 357) << "move " << i << " with the pointer on screen 1";
     }
     first.SetCursorPos(Point(10, 100));
-    walker.MoveSprite();
+    walker.MoveSprite(first.Surface().PointerPosition(), 1024);
     EXPECT_EQ(walker.SpritePos.Y, 355);
     SetDesktop(nullptr);
 }

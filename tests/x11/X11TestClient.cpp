@@ -1,8 +1,11 @@
 // Another X client for the end-to-end checks, on the display in $DISPLAY:
-//   x11_test_client pattern LEFT TOP WIDTH HEIGHT [--compositor]
+//   x11_test_client pattern LEFT TOP WIDTH HEIGHT [--compositor] [--normal]
 //     shows a borderless window whose every pixel differs, repainted on every Expose, so a stray
-//     pixel of the walker shows in a screenshot; prints "ready" once it is on the screen. With
-//     --compositor it also takes the selection by which a compositing manager claims the screen.
+//     pixel of the walker shows in a screenshot; prints "ready WINDOW" once it is on the screen, and
+//     "click X Y" (window coordinates) for each button press it gets. With --compositor it also
+//     takes the selection by which a compositing manager claims the screen. It is override-redirect,
+//     so that it stands exactly at its place; with --normal it is a top-level window as other
+//     programs' are.
 //   x11_test_client close WINDOW
 //     asks a window to close, as a window manager does when the user closes it.
 #include <cstdio>
@@ -17,7 +20,7 @@
 
 namespace {
 
-int Pattern(Display* display, const TRect& bounds, bool compositor)
+int Pattern(Display* display, const TRect& bounds, bool compositor, bool normal)
 {
     const int screen = DefaultScreen(display);
     const Window root = RootWindow(display, screen);
@@ -33,8 +36,8 @@ int Pattern(Display* display, const TRect& bounds, bool compositor)
     // No background, so a repaint is wholly the window's own; override-redirect puts it exactly at bounds.
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None;
-    attributes.override_redirect = True;
-    attributes.event_mask = ExposureMask;
+    attributes.override_redirect = normal ? False : True;
+    attributes.event_mask = ExposureMask | ButtonPressMask;
     ScopedXWindow window(display, XCreateWindow(display, root, bounds.Left, bounds.Top,
                                                 static_cast<unsigned>(bounds.Width()),
                                                 static_cast<unsigned>(bounds.Height()), 0, CopyFromParent,
@@ -50,6 +53,11 @@ int Pattern(Display* display, const TRect& bounds, bool compositor)
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
+        if (event.type == ButtonPress) {
+            std::printf("click %d %d\n", event.xbutton.x, event.xbutton.y);
+            std::fflush(stdout);
+            continue;
+        }
         if (event.type != Expose) {
             continue;
         }
@@ -58,7 +66,7 @@ int Pattern(Display* display, const TRect& bounds, bool compositor)
                   static_cast<unsigned>(e.width), static_cast<unsigned>(e.height));
         if (e.count == 0 && !ready) {
             XSync(display, False);
-            std::printf("ready\n");
+            std::printf("ready 0x%lx\n", window.Get());
             std::fflush(stdout);
             ready = true;
         }
@@ -87,7 +95,13 @@ int main(int argc, char** argv)
         if (argc >= 6 && std::strcmp(argv[1], "pattern") == 0) {
             ScopedXDisplay display(nullptr);
             const TRect bounds = Bounds(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
-            return Pattern(display.Get(), bounds, argc > 6 && std::strcmp(argv[6], "--compositor") == 0);
+            bool compositor = false;
+            bool normal = false;
+            for (int i = 6; i < argc; ++i) {
+                compositor = compositor || std::strcmp(argv[i], "--compositor") == 0;
+                normal = normal || std::strcmp(argv[i], "--normal") == 0;
+            }
+            return Pattern(display.Get(), bounds, compositor, normal);
         }
         if (argc == 3 && std::strcmp(argv[1], "close") == 0) {
             ScopedXDisplay display(nullptr);
@@ -97,6 +111,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "x11_test_client: %s\n", failure.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: %s pattern LEFT TOP WIDTH HEIGHT [--compositor] | close WINDOW\n", argv[0]);
+    std::fprintf(stderr, "usage: %s pattern LEFT TOP WIDTH HEIGHT [--compositor] [--normal] | close WINDOW\n", argv[0]);
     return 2;
 }

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Options.h"
+#include "app/ProgramStart.h"
+#include "desktop/sim/SimDesktop.h"
+#include "tests/SimProgram.h"
+
+namespace {
+
+const char* const kNoWindow = "No window of its own can be had here.";
+const char* const kHidden = "What is drawn on the screen is not seen here.";
+const std::string kInstead = " The walker is drawn straight onto the screen instead.";
+const std::string kWayBack = " Started without --screen, the walker walks in a window of its own, which is seen.";
+
+constexpr TSpriteMode kScreen = TSpriteMode::Screen;
+constexpr TSpriteMode kWindow = TSpriteMode::Window;
+// The platforms' own ways: the X11 program's sprite window, the Windows program's screen drawing.
+constexpr TSpriteMode kX11 = TSpriteMode::Window;
+constexpr TSpriteMode kWin32 = TSpriteMode::Screen;
+
+struct ModeCase {
+    const char* Name;
+    std::vector<std::string> Arguments;  // after the program's name
+    TSpriteMode Platform;
+    bool WindowAvailable;
+    bool DrawingHidden;  // as under a compositing manager, or in a Wayland session
+    TSpriteMode Mode;
+    std::string Notice;
+};
+
+const ModeCase kModeCases[] = {
+    {"X11ShowsAWindow", {}, kX11, true, false, kWindow, ""},
+    {"X11ShowsAWindowUnderACompositor", {}, kX11, true, true, kWindow, ""},
+    {"X11WindowAsked", {"--window"}, kX11, true, true, kWindow, ""},
+    {"X11ScreenAsked", {"--screen"}, kX11, true, false, kScreen, ""},
+    {"X11ScreenAskedUnderACompositorSaysSoAndTheWayBack", {"--screen"}, kX11, true, true, kScreen,
+     kHidden + kWayBack},
+    {"X11ScreenAskedWhereNoWindowCanBeHad", {"--screen"}, kX11, false, true, kScreen, kHidden},
+    {"X11WithoutAWindowDrawsOnTheScreenAndSaysWhy", {}, kX11, false, false, kScreen, kNoWindow + kInstead},
+    {"X11WithoutAWindowUnderACompositorSaysBoth", {}, kX11, false, true, kScreen,
+     kNoWindow + kInstead + "\n\n" + kHidden},
+    {"Win32DrawsOnTheScreen", {}, kWin32, false, false, kScreen, ""},
+    {"Win32ScreenAsked", {"--screen"}, kWin32, true, false, kScreen, ""},
+    {"Win32WindowAsked", {"--window"}, kWin32, true, false, kWindow, ""},
+    {"Win32WindowAskedWhereNoneCanBeHad", {"--window"}, kWin32, false, false, kScreen, kNoWindow + kInstead},
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.Name; }
+
+class SpriteModeChosen : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(SpriteModeChosen, ForTheCommandLineAndPlatform)
+{
+    const ModeCase& c = GetParam();
+    TSimDesktop desktop(1024, 768);
+    desktop.SetSpriteWindowUnavailable(c.WindowAvailable ? "" : kNoWindow);
+    desktop.SetDrawingHidden(c.DrawingHidden ? kHidden : "");
+    std::vector<std::string> arguments{"walker"};
+    arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+    const TCommandLine commandLine = ReadCommandLine(arguments);
+    ASSERT_TRUE(commandLine.Run);
+    const TSpriteModeChoice choice = ChooseSpriteMode(commandLine.Showing, c.Platform, desktop);
+    EXPECT_EQ(choice.Mode, c.Mode);
+    EXPECT_EQ(choice.Notice, c.Notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SpriteModeChosen, ::testing::ValuesIn(kModeCases),
+                         [](const ::testing::TestParamInfo<ModeCase>& p) { return std::string(p.param.Name); });
+
+// Another walker that holds the screen, or none.
+class TScreenClaim : public TSingleInstance {
+public:
+    explicit TScreenClaim(bool free) : free_(free) {}
+    bool Acquire() override
+    {
+        ++Asked;
+        return free_;
+    }
+    void Announce(TForm& /*form*/) override { ++Announced; }
+    int Asked = 0;
+    int Announced = 0;
+
+private:
+    bool free_;
+};
+
+// Program start: one walker per screen is asked for in the screen drawing only, the way chosen is
+// the one Form1 shows the walker in, and the notice is said once, over the control window.
+TEST(ProgramStart, AsksForTheScreenOnlyToDrawOnItAndSaysTheNoticeOnce)
+{
+    struct Case {
+        const char* Name;
+        TShowing Showing;
+        TSpriteMode Platform;
+        bool WindowAvailable;
+        bool ScreenFree;
+        bool Started;
+        int Asked;
+        bool InWindow;
+        std::vector<std::string> Messages;
+    };
+    const Case cases[] = {
+        {"window: not asked", TShowing::Default, kX11, true, false, true, 0, true, {}},
+        {"screen, held by another: nothing made", TShowing::Screen, kX11, true, false, false, 1, false, {}},
+        {"screen, free", TShowing::Default, kWin32, true, true, true, 1, false, {}},
+        {"no window: the screen, asked", TShowing::Window, kWin32, false, true, true, 1, false,
+         {kNoWindow + kInstead}},
+        {"no window, screen held: nothing said", TShowing::Default, kX11, false, false, false, 1, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSimDesktop desktop(1024, 768);
+        desktop.SetSpriteWindowUnavailable(c.WindowAvailable ? "" : kNoWindow);
+        TSimWindowBackend windows;
+        TScreenClaim claim(c.ScreenFree);
+        {
+            TSimProgram program(desktop, windows, &claim, c.Showing, c.Platform);
+            EXPECT_EQ(program.Started(), c.Started);
+            EXPECT_EQ(claim.Asked, c.Asked);
+            EXPECT_EQ(claim.Announced, c.Started ? c.Asked : 0);
+            EXPECT_EQ(windows.Messages, c.Messages);
+            EXPECT_EQ(desktop.SpriteWindows().size(), c.InWindow ? 1u : 0u);
+            if (c.Started) {
+                EXPECT_TRUE(windows.Shown(*Form1));
+                Form1->Close();
+            } else {
+                EXPECT_EQ(Form1, nullptr);
+            }
+        }
+        EXPECT_EQ(Form1SpriteMode, TSpriteMode::Screen) << "left for the next program";
+    }
+}
+
+}  // namespace

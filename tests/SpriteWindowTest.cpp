@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Exception.h"
+#include "desktop/SpriteWindow.h"
+#include "desktop/sim/SimDesktop.h"
+#include "tests/BackendTest.h"
+#include "tests/DesktopHarness.h"
+#include "toolkit/Graphics.h"
+#include "walker/WindowDisplay.h"
+#include "walker/Walker.h"
+
+namespace {
+
+constexpr TColor32 kWhite = 0x00FFFFFF;
+
+// A 54 x 65 picture on white, marked transparent: a ring of opaque pixels with see-through holes,
+// a different ring for each shape, so a stale or misplaced pixel of the one before shows.
+std::unique_ptr<TBitmap> MakePicture(int shape)
+{
+    auto picture = std::make_unique<TBitmap>();
+    picture->SetSize(54, 65);
+    const TPixelView p = picture->Pixels();
+    for (int32_t y = 0; y < 65; ++y) {
+        for (int32_t x = 0; x < 54; ++x) {
+            const int32_t dx = x - 27 - shape * 3;
+            const int32_t dy = y - 32;
+            const int32_t d = dx * dx + dy * dy;
+            if (d > 100 && d < 700 + shape * 150 && (x + 2 * y + shape) % 7 != 0) {
+                p.At(x, y) = Rgb(static_cast<uint8_t>(30 + x * 4), static_cast<uint8_t>(10 + y * 3),
+                                 static_cast<uint8_t>(0x90 + shape * 0x30));
+            }
+        }
+    }
+    picture->SetTransparent(true);
+    return picture;
+}
+
+// What the screen shows at (x, y): the full-screen pattern, with picture's opaque pixels at `at`.
+TColor32 Expected(const TBitmap* picture, TPoint at, int32_t x, int32_t y)
+{
+    if (picture && Bounds(at.X, at.Y, 54, 65).Contains(Point(x, y))) {
+        const TColor32 own = picture->Pixels().At(x - at.X, y - at.Y);
+        if (own != picture->TransparentColor()) {
+            return own;
+        }
+    }
+    return UniquePattern(x, y);
+}
+
+// The walker shown in a sprite window of its own, on each backend, over a window of the test's own
+// that fills the screen.
+class SpriteWindowDisplay : public BackendTest {
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        const std::string unavailable = harness_->Surface().WhySpriteWindowUnavailable();
+        if (!unavailable.empty()) {
+            GTEST_SKIP() << "no sprite window here: " << unavailable;
+        }
+        harness_->AddWindow(Bounds(0, 0, 1024, 768), UniquePattern);
+        walker_.SpriteWidth = 54;
+        walker_.SpriteHeight = 65;
+        walker_.PlaceSprite(1024, 768);
+        display_ = std::make_unique<TWindowDisplay>(walker_);
+        try {
+            display_->CreateBuffers();
+        } catch (const Exception& failure) {
+            GTEST_SKIP() << "no sprite window made here: " << failure.what();
+        }
+        pictures_.push_back(MakePicture(0));
+        pictures_.push_back(MakePicture(1));
+    }
+    void TearDown() override
+    {
+        display_.reset();  // the window goes before the desktop
+        BackendTest::TearDown();
+    }
+
+    // Pixels of the band the walker crosses (clipped to the screen) that are not what is expected.
+    int Wrong(const TBitmap* picture, TPoint at)
+    {
+        const TRect band = Rect(0, 300, 1024, 460);
+        const TPixelBuffer shot = harness_->Capture(band);
+        int wrong = 0;
+        for (int32_t y = band.Top; y < band.Bottom; ++y) {
+            for (int32_t x = band.Left; x < band.Right; ++x) {
+                const TColor32 seen = shot.At(x - band.Left, y - band.Top);
+                const TColor32 want = Expected(picture, at, x, y);
+                if (seen != want && ++wrong <= 5) {
+                    ADD_FAILURE() << "pixel " << Point(x, y) << " is " << std::hex << seen << ", expected " << want;
+                }
+            }
+        }
+        return wrong;
+    }
+
+    const TBitmap* Tick(int i)
+    {
+        const TBitmap* picture = pictures_[static_cast<size_t>(i % 2)].get();
+        display_->DrawSprite(picture);
+        walker_.MoveSprite(Point(0, 420), 1024);
+        harness_->ProcessMessages();
+        return picture;
+    }
+
+    TWalker walker_;
+    std::unique_ptr<TWindowDisplay> display_;
+    std::vector<std::unique_ptr<TBitmap>> pictures_;
+};
+
+// Each tick the window shows the picture exactly where the walker was drawn, over what lies beneath,
+// and what it has moved off shows again; Stop leaves it where it stands, and closing takes it away.
+TEST_P(SpriteWindowDisplay, ShowsEachPictureWhereTheWalkerIsStaysOnStopAndGoesAtClose)
+{
+    EXPECT_EQ(Wrong(nullptr, {}), 0) << "made, the window is not shown yet";
+    for (int i = 0; i < 12; ++i) {
+        const TBitmap* picture = Tick(i);
+        EXPECT_EQ(Wrong(picture, walker_.LastPos), 0) << "tick " << i;
+    }
+    display_->SaveBackground();  // Stop
+    harness_->ProcessMessages();
+    EXPECT_EQ(Wrong(pictures_[1].get(), walker_.LastPos), 0) << "stopped";
+    display_->SaveBackground();  // Start
+    for (int i = 12; i < 15; ++i) {
+        const TBitmap* picture = Tick(i);
+        EXPECT_EQ(Wrong(picture, walker_.LastPos), 0) << "tick " << i;
+    }
+    display_->WipeScreen();
+    display_->FreeBuffers();
+    harness_->ProcessMessages();
+    EXPECT_EQ(Wrong(nullptr, {}), 0) << "closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SpriteWindowDisplay, ::testing::ValuesIn(HarnessNames()), BackendName);
+
+// What the simulated desktop can count: the window's place and picture on each tick, each picture
+// handed over once, and nothing written to or read from the screen, no repaint asked for.
+TEST(SpriteWindowDisplayOnSim, EachDistinctPictureOnceNothingOnTheScreenItself)
+{
+    TSimDesktop desktop(1024, 768);
+    desktop.AddWindow(Bounds(0, 0, 1024, 768), UniquePattern);
+    SetDesktop(&desktop);
+    {
+        TWalker walker;
+        walker.SpriteWidth = 54;
+        walker.SpriteHeight = 65;
+        walker.PlaceSprite(1024, 768);
+        TWindowDisplay display(walker);
+        display.CreateBuffers();
+        ASSERT_EQ(desktop.SpriteWindows().size(), 1u);
+        EXPECT_FALSE(desktop.SpriteWindows()[0].Shown);
+        std::vector<std::unique_ptr<TBitmap>> pictures;
+        for (int shape = 0; shape < 3; ++shape) {
+            pictures.push_back(MakePicture(shape));
+        }
+        // An opaque picture is shown whole, white included.
+        pictures.push_back(MakePicture(0));
+        pictures.back()->SetTransparent(false);
+        for (int i = 0; i < 20; ++i) {
+            // Each tick a fresh copy, as the preview makes one for every frame it shows.
+            const TBitmap& original = *pictures[static_cast<size_t>(i % 4)];
+            TBitmap copy;
+            copy.Assign(const_cast<TBitmap&>(original));
+            display.DrawSprite(&copy);
+            const TSimDesktop::TSprite& sprite = desktop.SpriteWindows()[0];
+            EXPECT_TRUE(sprite.Shown);
+            EXPECT_EQ(sprite.Bounds, Bounds(walker.SpritePos.X, walker.SpritePos.Y, 54, 65)) << "tick " << i;
+            EXPECT_EQ(sprite.Picture, i % 4) << "tick " << i;
+            EXPECT_EQ(sprite.Pictures.size(), static_cast<size_t>(std::min(i + 1, 4)));
+            walker.MoveSprite(Point(0, 0), 1024);
+        }
+        const TSimDesktop::TSprite& sprite = desktop.SpriteWindows()[0];
+        TPixelBuffer opaque = sprite.Pictures[3];
+        EXPECT_TRUE(SamePixels(opaque.View(), pictures[3]->Pixels()));
+        EXPECT_TRUE(sprite.Opaque(sprite.Bounds.Left, sprite.Bounds.Top)) << "white, and shown";
+        TPixelBuffer ring = sprite.Pictures[1];
+        EXPECT_TRUE(SamePixels(ring.View(), pictures[1]->Pixels()));
+        EXPECT_EQ(sprite.Transparent[1], kWhite);
+        display.WipeScreen();
+        EXPECT_TRUE(desktop.SpriteWindows().empty());
+        display.FreeBuffers();
+    }
+    EXPECT_EQ(desktop.ScreenWrites(), 0);
+    EXPECT_EQ(desktop.ScreenReads(), 0);
+    EXPECT_EQ(desktop.RedrawRequests(), 0);
+    EXPECT_EQ(desktop.OpenContexts(), 0);
+    SetDesktop(nullptr);
+}
+
+// The simulated sprite window as a window system keeps one: above every window, those opened,
+// moved or repainted later included, and what it uncovers shows again at once.
+TEST(SimSpriteWindow, StaysAboveEveryWindowAndWhatItUncoversShowsAgain)
+{
+    TSimDesktop desktop(200, 150);
+    desktop.AddWindow(Bounds(0, 0, 200, 150), UniquePattern);
+    TPixelBuffer picture(54, 65, kWhite);
+    for (int32_t y = 10; y < 50; ++y) {
+        for (int32_t x = 5; x < 40; ++x) {
+            picture.View().At(x, y) = Rgb(200, 10, static_cast<uint8_t>(x + y));
+        }
+    }
+    const auto sceneIs = [&desktop](const std::function<TColor32(int32_t, int32_t)>& expected) {
+        int wrong = 0;
+        for (int32_t y = 0; y < 150; ++y) {
+            for (int32_t x = 0; x < 200; ++x) {
+                wrong += desktop.Pixel(x, y) != expected(x, y) || desktop.ScenePixel(x, y) != expected(x, y);
+            }
+        }
+        return wrong;
+    };
+    const auto with = [&picture](TPoint at, const std::function<TColor32(int32_t, int32_t)>& beneath) {
+        return [&picture, at, beneath](int32_t x, int32_t y) {
+            const TPoint p = Point(x - at.X, y - at.Y);
+            if (picture.View().Bounds().Contains(p) && picture.At(p.X, p.Y) != kWhite) {
+                return picture.At(p.X, p.Y);
+            }
+            return beneath(x, y);
+        };
+    };
+    const auto inverted = [](int32_t x, int32_t y) { return UniquePattern(x, y) ^ 0x00FFFFFF; };
+    {
+        auto window = desktop.CreateSpriteWindow(54, 65);
+        const int number = window->AddPicture(picture.View(), kWhite);
+        EXPECT_EQ(sceneIs(UniquePattern), 0) << "not shown yet";
+        window->Show(number, Point(20, 30));
+        EXPECT_EQ(sceneIs(with(Point(20, 30), UniquePattern)), 0);
+        window->Show(number, Point(30, 35));
+        EXPECT_EQ(sceneIs(with(Point(30, 35), UniquePattern)), 0) << "moved";
+        const int other = desktop.AddWindow(Bounds(0, 0, 120, 100), [&inverted](int32_t x, int32_t y) {
+            return inverted(x, y);
+        });
+        const auto scene = [&inverted](int32_t x, int32_t y) {
+            return x < 120 && y < 100 ? inverted(x, y) : UniquePattern(x, y);
+        };
+        EXPECT_EQ(sceneIs(with(Point(30, 35), scene)), 0) << "a window opened over it";
+        desktop.RedrawWindow(nullptr);
+        desktop.ProcessMessages();
+        EXPECT_EQ(sceneIs(with(Point(30, 35), scene)), 0) << "the windows repainted under it";
+        desktop.RemoveWindow(other);
+        desktop.ProcessMessages();
+        EXPECT_EQ(sceneIs(with(Point(30, 35), UniquePattern)), 0) << "that window closed";
+        EXPECT_THROW(window->Show(1, Point(0, 0)), Exception);
+        TPixelBuffer small(10, 10);
+        EXPECT_THROW(window->AddPicture(small.View(), kWhite), Exception);
+    }
+    EXPECT_EQ(sceneIs(UniquePattern), 0) << "the window gone";
+    EXPECT_EQ(desktop.ScreenWrites() + desktop.ScreenReads() + desktop.RedrawRequests(), 1) << "the test's own";
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+#!/usr/bin/env python3
+"""End to end on X11: the built walker in its window of its own, the default, on the private X server,
+over patterned windows of the test's own, looked at through screenshots: once with picom compositing
+the screen as real desktops do (the window then has alpha), once without a compositing manager (the
+window then cut to the picture's shape); and under openbox, minimised.
+
+  sprite_window_x11.py --walker PATH --client PATH --frames PATH [--shots DIR]
+
+The arguments are walker_x11.py's. The X server is the one named in WALKER_TEST_DISPLAY.
+"""
+import os
+import re
+import select
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import screen  # noqa: E402
+import walker_x11 as e2e  # noqa: E402
+from walker_x11 import (BELOW, PATTERN, SPRITE_H, SPRITE_W, START, check, position, start_pattern,  # noqa: E402
+                        stop, wait_for, walker_environment, wrong_pixels)
+
+# As the sprite window's own tests run it: repainting the whole screen on each frame, so what is
+# drawn on the root is not seen, as under the GL compositors of real desktops.
+PICOM = ["picom", "--backend", "xrender", "--no-use-damage", "--config", "/dev/null"]
+# The band of the pattern window the walker crosses in these checks.
+BAND = (PATTERN[0], 340, PATTERN[2], 260)
+
+
+class Compositor:
+    """picom on the display while in use; None as the argument leaves the screen without one."""
+
+    def __init__(self, display, run):
+        self._display, self._run, self._process = display, run, None
+
+    def __enter__(self):
+        if self._run:
+            self._process = subprocess.Popen(PICOM, env=dict(os.environ, DISPLAY=self._display),
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if not wait_for(lambda: screen.selection_owned("_NET_WM_CM_S0"), 10):
+                raise AssertionError("picom did not claim the screen within 10 s")
+            time.sleep(0.3)
+        return self
+
+    def __exit__(self, *exc):
+        if self._process:
+            stop(self._process)
+            wait_for(lambda: not screen.selection_owned("_NET_WM_CM_S0"), 10)
+
+
+def sprite_windows():
+    """The root's children of the sprite's size that are override-redirect: id -> (x, y, shown)."""
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    found = {}
+    for window in re.findall(rf"^\s+(0x[0-9a-f]+) .*\s{SPRITE_W}x{SPRITE_H}[+-]", tree, re.M):
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+        if "Override Redirect State: yes" not in info:
+            continue
+        x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+        y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+        found[window] = (x, y, "Map State: IsViewable" in info)
+    return found
+
+
+def message_boxes():
+    return subprocess.run(["xdotool", "search", "--name", "^walker$"], capture_output=True, text=True).stdout.split()
+
+
+def seen_while_walking(fast, frames_seen, seconds):
+    """Grabs the band the walker crosses every 0.1 s for that long; for each grab, how many pixels differ
+    from the pattern and the size of the box holding them."""
+    left, top, width, height = BAND
+    expected = bytearray(width * height * 3)
+    for y in range(height):
+        for x in range(width):
+            c = screen.unique_pattern(left + x - PATTERN[0], top + y - PATTERN[1])
+            i = (y * width + x) * 3
+            expected[i:i + 3] = bytes(((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF))
+    row = width * 3
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        _, _, rgb = fast.grab(left, top, width, height)
+        xs, ys, count = [], [], 0
+        for y in range(height):
+            if rgb[y * row:(y + 1) * row] == expected[y * row:(y + 1) * row]:
+                continue
+            for x in range(width):
+                i = y * row + x * 3
+                if rgb[i:i + 3] != expected[i:i + 3]:
+                    count += 1
+                    xs.append(x)
+                    ys.append(y)
+        box = (max(xs) - min(xs) + 1, max(ys) - min(ys) + 1) if xs else (0, 0)
+        frames_seen.append((count, box))
+        time.sleep(0.1)
+
+
+def wrong_in(shot, rect, background, sprite_at, frame, limit=5):
+    """Pixels of rect that are neither background(x, y) nor the frame's opaque pixels at sprite_at."""
+    wrong = 0
+    key = frame[SPRITE_H - 1][0]
+    for y in range(rect[1], rect[1] + rect[3]):
+        for x in range(rect[0], rect[0] + rect[2]):
+            want = background(x, y)
+            fx, fy = x - sprite_at[0], y - sprite_at[1]
+            if 0 <= fx < SPRITE_W and 0 <= fy < SPRITE_H and frame[fy][fx] != key:
+                want = frame[fy][fx]
+            seen = screen.pixel(shot, x, y)
+            if seen != want:
+                wrong += 1
+                if wrong <= limit:
+                    print(f"      pixel ({x}, {y}) is {seen:06x}, expected {want:06x}")
+    return wrong
+
+
+def read_line(process, timeout):
+    ready, _, _ = select.select([process.stdout], [], [], timeout)
+    return process.stdout.readline().strip() if ready else None
+
+
+def stopped_exactly(form, frames, label, shots, name):
+    """Stopped: the window where the title's previous step was, showing the frame of that tick pixel for
+    pixel, and nothing else changed. The place it was drawn at and its frame."""
+    at = position(screen.window_name(form))
+    ticks = (START[0] - at[0]) // 4 if at else 0
+    drawn = (at[0] + 4, at[1] - 2) if at else None
+    shown = list(sprite_windows().values())
+    check(at is not None and shown == [(drawn[0], drawn[1], True)],
+          f"{label}: stopped, the one sprite window stands where the walker was drawn: {shown}, title {at}")
+    shot = screen.capture()
+    check(at is not None and wrong_pixels(shot, drawn, frames[ticks % 4]) == 0,
+          f"{label}: the screen shows frame {ticks % 4} pixel for pixel at {drawn} and nothing else has changed")
+    if shots:
+        screen.save_png(os.path.join(shots, f"x11-window-{label}-{name}.png"))
+    return drawn, frames[ticks % 4]
+
+
+def walk_in_a_window(args, display, frames, shots, compositing):
+    label = "picom" if compositing else "shape"
+    pattern = start_pattern(args.client, display, PATTERN)
+    walker = cover = None
+    try:
+        with Compositor(display, compositing):
+            screen.xdotool("mousemove", *map(str, BELOW))
+            walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE,
+                                      text=True)
+            form = screen.find_window("Form1")
+            time.sleep(0.8)
+            check(not message_boxes(), f"{label}: in its own window the walker will be seen, and nothing is said")
+            made = list(sprite_windows().values())
+            check(len(made) == 1 and not made[0][2],
+                  f"{label}: an override-redirect {SPRITE_W}x{SPRITE_H} window is made, not yet shown: {made}")
+            check(wrong_pixels(screen.capture()) == 0, f"{label}: before the start the pattern shows, whole")
+
+            # Started from the keyboard, so the pointer stays below: every step goes 4 left and 2 down.
+            screen.xdotool("key", "--window", form, "Return")
+            fast = screen.FastScreen()
+            grabs = []
+            try:
+                time.sleep(0.25)
+                seen_while_walking(fast, grabs, 1.5)
+            finally:
+                fast.close()
+            screen.xdotool("key", "--window", form, "Escape")
+            time.sleep(0.5)
+            seen = [g for g in grabs if g[0] >= 300 and g[1][0] <= SPRITE_W and g[1][1] <= SPRITE_H]
+            check(grabs and len(seen) == len(grabs),
+                  f"{label}: walking, every screenshot shows the walker and nothing beside it "
+                  f"({len(seen)} of {len(grabs)}; pixels and box of each: {grabs[:4]}...)")
+            stopped_exactly(form, frames, label, shots, "stopped")
+
+            screen.xdotool("key", "--window", form, "Return")
+            time.sleep(1.0)
+            screen.xdotool("key", "--window", form, "Escape")
+            time.sleep(0.5)
+            drawn, frame = stopped_exactly(form, frames, label, shots, "restarted")
+
+            # A click on an opaque pixel of the walker goes to the window beneath.
+            key = frame[SPRITE_H - 1][0]
+            fx, fy = next((x, y) for y in range(20, SPRITE_H) for x in range(SPRITE_W) if frame[y][x] != key)
+            title = screen.window_name(form)
+            screen.xdotool("mousemove", str(drawn[0] + fx), str(drawn[1] + fy), "click", "1")
+            clicked = read_line(pattern, 5)
+            want = f"click {drawn[0] + fx - PATTERN[0]} {drawn[1] + fy - PATTERN[1]}"
+            check(clicked == want, f"{label}: a click on the walker reaches the window beneath: {clicked!r}")
+            screen.xdotool("mousemove", *map(str, BELOW))
+            check(screen.window_name(form) == title, f"{label}: and nothing else comes of it")
+
+            # Another program's window opens over the walker, then is raised again: the walker stays on top.
+            bounds = (drawn[0] - 30, drawn[1] - 25, 140, 120)
+            cover = start_pattern(args.client, display, bounds, normal=True)
+
+            def covered(x, y):
+                return screen.unique_pattern(x - bounds[0], y - bounds[1])
+
+            for what in ("opened", "raised"):
+                if what == "raised":
+                    screen.xdotool("windowraise", cover.window)
+                time.sleep(0.5)
+                shot = screen.capture()
+                check(wrong_in(shot, bounds, covered, drawn, frame) == 0,
+                      f"{label}: a window {what} over the walker has the walker on top, exactly")
+            if shots:
+                screen.save_png(os.path.join(shots, f"x11-window-{label}-over-another.png"))
+            stop(cover)
+            cover = None
+            time.sleep(0.4)
+            check(wrong_pixels(screen.capture(), drawn, frame) == 0,
+                  f"{label}: that window gone, the pattern and the walker show as before")
+
+            code = e2e.close_politely(args, display, form, walker)
+            check(code == 0, f"{label}: asked to close, the program ends with exit code 0 (got {code})")
+            time.sleep(0.4)
+            check(wrong_pixels(screen.capture()) == 0 and not sprite_windows(),
+                  f"{label}: closing took the window away: the pattern window is whole and intact")
+            if shots:
+                screen.save_png(os.path.join(shots, f"x11-window-{label}-closed.png"))
+    finally:
+        for process in (walker, cover):
+            if process:
+                stop(process)
+        stop(pattern)
+
+
+def minimised_and_side_by_side(args, display):
+    """Under openbox: minimised, the walker walks on; a second walker runs beside the first, each with
+    a window of its own, since no walker holds the screen."""
+    with tempfile.TemporaryDirectory() as home:
+        env = dict(os.environ, DISPLAY=display, HOME=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home)
+        manager, managed = e2e.start_openbox(env)
+        walkers = []
+        try:
+            check(managed, "openbox manages the screen")
+            screen.xdotool("mousemove", *map(str, BELOW))
+            walkers.append(subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE,
+                                            text=True))
+            form = screen.find_window("Form1")
+            wait_for(lambda: e2e.atoms(form, "_NET_WM_ALLOWED_ACTIONS"), 20)
+            screen.xdotool("key", "--window", form, "Return")
+            time.sleep(0.5)
+            screen.xdotool("windowminimize", form)
+            iconic = wait_for(lambda: "Iconic" in subprocess.run(["xprop", "-id", form, "WM_STATE"],
+                                                                 capture_output=True, text=True).stdout, 5)
+            before, title = list(sprite_windows().values()), screen.window_name(form)
+            time.sleep(1.0)
+            after = list(sprite_windows().values())
+            check(iconic and len(before) == 1 and len(after) == 1 and after[0][2] and after[0][0] < before[0][0] - 20
+                  and screen.window_name(form) != title,
+                  f"minimised, the walker walks on in its window: {before} to {after}")
+
+            walkers.append(subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE,
+                                            text=True))
+            # The first one's title shows where it walks; the second one's says Form1.
+            second = wait_for(lambda: [w for w in subprocess.run(["xdotool", "search", "--name", "^Form1$"],
+                                                                 capture_output=True, text=True).stdout.split()
+                                       if w != form], 20)
+            time.sleep(0.5)
+            check(second and walkers[1].poll() is None and len(sprite_windows()) == 2,
+                  f"a second walker runs beside the first, with a window of its own: {second}")
+            codes = [e2e.close_politely(args, display, window, walker)
+                     for window, walker in zip([form] + (second or []), walkers)]
+            check(codes == [0, 0] and not sprite_windows(), f"both close, and take their windows along: {codes}")
+        finally:
+            for walker in walkers:
+                stop(walker)
+            stop(manager)
+
+
+def main():
+    prepared = e2e.prepare()
+    if not prepared:
+        return 2
+    args, display, frames = prepared
+    walk_in_a_window(args, display, frames, args.shots, compositing=True)
+    walk_in_a_window(args, display, frames, args.shots, compositing=False)
+    minimised_and_side_by_side(args, display)
+    print(f"{len(e2e.passes)} passed, {len(e2e.failures)} failed")
+    return 1 if e2e.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

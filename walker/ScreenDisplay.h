@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+
+#include "base/Geometry.h"
+#include "walker/SpriteDisplay.h"
+
+class TBitmap;
+class TCanvas;
+
+// The walker drawn straight onto the screen, over every window, with a save-under buffer: the
+// screen under the sprite is kept between ticks, put back where the picture moves off, and the
+// windows beneath are asked to repaint the strip it leaves.
+class TScreenDisplay : public TSpriteDisplay {
+public:
+    explicit TScreenDisplay(const TWalker& walker);
+    ~TScreenDisplay() override;
+
+    std::unique_ptr<TCanvas> ScreenCanvas;  // over the whole screen, only inside one drawing operation
+    std::unique_ptr<TBitmap> WorkBitmap;    // scratch for one draw: capture, restored overlap, picture
+    std::unique_ptr<TBitmap> BackBitmap;    // between ticks: the screen under LastPos without the sprite
+    std::unique_ptr<TBitmap> ShownBitmap;   // between ticks: the picture last written at LastPos
+
+    // Makes the W x H buffers, BackBitmap first, then WorkBitmap, then ShownBitmap.
+    void CreateBuffers() override;
+
+    // Captures the clean screen under the sprite into BackBitmap. Once a picture of the walker is
+    // on the screen, BackBitmap already holds the background under LastPos and a capture would take
+    // the frozen picture for background; then only what has changed on the screen since, where it
+    // no longer shows that picture, becomes the background.
+    void SaveBackground() override;
+
+    // Draws picture at SpritePos over the saved background, in one write to the screen, and asks
+    // the windows beneath to repaint the strip the previous picture leaves uncovered.
+    void DrawSprite(const TGraphic* picture) override;
+
+    // Asks every window to repaint the whole screen, which wipes any picture of the walker.
+    void WipeScreen() override;
+
+    // Frees WorkBitmap, then BackBitmap, then ShownBitmap.
+    void FreeBuffers() override;
+
+    static TRect RectRelativeTo(const TRect& r, TPoint p);
+
+private:
+    void KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt);
+    bool drawn_ = false;  // a picture of the walker is at LastPos, and ShownBitmap holds it
+};
