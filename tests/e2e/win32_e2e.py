@@ -425,12 +425,13 @@ def in_its_own_window(walker_exe, pattern_exe, frames_exe, out):
     fast = screen.FastScreen()
     try:
         form = screen.find_window("Form1")
+        control = control_window.ControlWindow(form)
         time.sleep(0.8)
         boxes = subprocess.run(["xdotool", "search", "--name", "^walker$"], capture_output=True, text=True).stdout
         check(not boxes.split(), "in a window of its own, nothing is said at start")
         shot = screen.capture()
         desktop = screen.pixel(shot, 1020, 5)
-        check(not stray_pixels(shot, desktop, None), "nothing of the walker is shown before Start")
+        check(not stray_pixels(shot, desktop, None, control.frame), "nothing of the walker is shown before Start")
 
         def background(x, y):
             return expected_background(desktop, x, y)
@@ -451,9 +452,9 @@ def in_its_own_window(walker_exe, pattern_exe, frames_exe, out):
             screen.save_png(os.path.join(out, f"win32-window-{name}.png"))
             return placed[0] if placed else (0, 0), frames[ticks % 4], at
 
-        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1", "mousemove", "900", "351")
+        screen.xdotool("mousemove", *map(str, control.start_button), "click", "1", "mousemove", "900", "351")
         walking = watch(fast, region, 2.0)
-        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1")
+        screen.xdotool("mousemove", *map(str, control.start_button), "click", "1")
         time.sleep(0.6)
         # Looked at once stopped, so that the walker does not walk on meanwhile.
         results = [walker_seen(shot, region, background, frames) for shot in walking]
@@ -476,9 +477,9 @@ def in_its_own_window(walker_exe, pattern_exe, frames_exe, out):
               f"walking, every screen shows the walker and nothing else but, for a moment, part of a picture a "
               f"step behind ({least:.0%} of the picture at least, {stray} stray pixels at worst)")
         stopped_exactly("stopped")
-        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1", "mousemove", "900", "351")
+        screen.xdotool("mousemove", *map(str, control.start_button), "click", "1", "mousemove", "900", "351")
         time.sleep(1.0)
-        screen.xdotool("mousemove", *map(str, START_BUTTON), "click", "1")
+        screen.xdotool("mousemove", *map(str, control.start_button), "click", "1")
         time.sleep(0.6)
         drawn, frame, at = stopped_exactly("restarted")
 
@@ -488,11 +489,11 @@ def in_its_own_window(walker_exe, pattern_exe, frames_exe, out):
         check(screen.wait_for(lambda: pattern.poll() is not None, 10),
               "a click on the walker reaches the window beneath it, which closes")
         check(walker.poll() is None and at and position(fast.title(form)) == at, "and the walker stands where it stood")
-        screen.xdotool("mousemove", *map(str, CLOSE_BUTTON), "click", "1")
+        screen.xdotool("mousemove", *map(str, control.close_button), "click", "1")
         code = ends_at(walker, 15)
         check(code == 0, f"closed, the program ends (exit code {code})")
         time.sleep(0.8)
-        stray = stray_pixels(screen.capture(), desktop, None, window=None)
+        stray = stray_pixels(screen.capture(), desktop, None, control.frame, window=None)
         screen.save_png(os.path.join(out, "win32-window-closed.png"))
         check(not stray, f"closing leaves nothing of the walker ({len(stray)} stray pixels)")
     finally:
