@@ -142,10 +142,7 @@ protected:
             desktop_.GetDC()->ReadPixels(r, seen.View(), Point(0, 0));
             ::testing::AssertionResult shown =
                 ShowsPixels(seen.View(), r, [this](int32_t x, int32_t y) { return Expected(x, y); });
-            if (shown) {
-                return ::testing::AssertionSuccess();
-            }
-            if (static_cast<int32_t>(deadline - ::GetTickCount()) < 0) {
+            if (shown || static_cast<int32_t>(deadline - ::GetTickCount()) < 0) {
                 return shown;
             }
             ::Sleep(20);
