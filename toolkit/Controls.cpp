@@ -101,7 +101,7 @@ void TWinControl::Paint(TCanvas& canvas) { canvas.FillRect(::Bounds(0, 0, Width(
 
 void TWinControl::PaintTree(TCanvas& canvas, TPoint origin)
 {
-    TBitmap own;
+    TBitmap& own = paintBuffer_;
     own.SetSize(Width(), Height());
     Paint(*own.Canvas());
     for (TControl* child : controls_) {
@@ -112,11 +112,12 @@ void TWinControl::PaintTree(TCanvas& canvas, TPoint origin)
             holder->PaintTree(*own.Canvas(), Point(child->Left(), child->Top()));
             continue;
         }
-        TBitmap part;
+        TBitmap& part = child->paintBuffer_;
         part.SetSize(child->Width(), child->Height());
-        part.Canvas()->CopyRect(part.Canvas()->Handle()->Bounds(), *own.Canvas(), child->BoundsRect());
+        const TRect whole = ::Bounds(0, 0, child->Width(), child->Height());
+        part.Canvas()->CopyRect(whole, *own.Canvas(), child->BoundsRect());
         child->Paint(*part.Canvas());
-        own.Canvas()->CopyRect(child->BoundsRect(), *part.Canvas(), part.Canvas()->Handle()->Bounds());
+        own.Canvas()->CopyRect(child->BoundsRect(), *part.Canvas(), whole);
     }
     canvas.CopyRect(::Bounds(origin.X, origin.Y, Width(), Height()), *own.Canvas(), ::Bounds(0, 0, Width(), Height()));
 }
@@ -138,12 +139,15 @@ TBitmap* TPicture::Bitmap()
 
 void TPicture::SetBitmap(TBitmap* bitmap)
 {
-    std::unique_ptr<TBitmap> copy;
-    if (bitmap) {
-        copy = std::make_unique<TBitmap>();
-        copy->Assign(*bitmap);
+    // The bitmap is kept and made a copy again, which shares the pixels, so a change makes nothing new.
+    if (!bitmap) {
+        graphic_.reset();
+    } else {
+        if (!graphic_) {
+            graphic_ = std::make_unique<TBitmap>();
+        }
+        graphic_->Assign(*bitmap);
     }
-    graphic_ = std::move(copy);
     if (OnChange) {
         OnChange(this);
     }
