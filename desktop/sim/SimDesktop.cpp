@@ -22,19 +22,6 @@ bool Covers(const TSimDesktop::TSprite& sprite, const TRect& bounds, bool shown,
     return (pixel & 0x00FFFFFF) != sprite.Transparent[number];
 }
 
-// The smallest rectangle holding both; an empty one adds nothing.
-TRect Union(const TRect& a, const TRect& b)
-{
-    if (a.IsEmpty()) {
-        return b;
-    }
-    if (b.IsEmpty()) {
-        return a;
-    }
-    return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-                std::max(a.Bottom, b.Bottom));
-}
-
 }  // namespace
 
 bool TSimDesktop::TSprite::Opaque(int32_t x, int32_t y) const { return Covers(*this, Bounds, Shown, Picture, x, y); }

@@ -93,9 +93,8 @@ void TX11WindowBackend::TImpl::FormEvent(TFormRecord& record, XEvent& event)
     const bool modal = Box != nullptr;
     switch (event.type) {
     case Expose:
-        if (event.xexpose.count == 0) {
-            record.Dirty = true;
-        }
+        record.DirtyPart = Union(record.DirtyPart, Bounds(event.xexpose.x, event.xexpose.y, event.xexpose.width,
+                                                         event.xexpose.height));
         return;
     case DestroyNotify:
         // Someone else destroyed the window: the form closes as if asked to.

@@ -23,9 +23,8 @@ void TX11WindowBackend::TImpl::PaintDirty()
 {
     for (auto& entry : Forms) {
         TFormRecord& record = *entry.second;
-        if (record.Dirty && record.Handle.Get() != None) {
-            record.Dirty = false;
-            Application->Call([&] { PaintForm(record); });
+        if ((record.Dirty || !record.DirtyPart.IsEmpty()) && record.Handle.Get() != None) {
+            Application->Call([this, &record] { PaintForm(record); });
         }
     }
     if (Box && Box->Dirty && Box->Handle.Get() != None) {
@@ -34,28 +33,42 @@ void TX11WindowBackend::TImpl::PaintDirty()
     }
 }
 
-void TX11WindowBackend::TImpl::PutPicture(Window window, TBitmap& picture, TX11Font& font,
-                                          const std::vector<TCaption>& captions)
+void TX11WindowBackend::TImpl::PutPicture(Window window, TPaintKit& kit, TX11Font& font, const TRect& area)
 {
-    const int32_t w = picture.Width();
-    const int32_t h = picture.Height();
-    ScopedXPixmap pixmap(D(), window, w, h, Depth);
-    // No GraphicsExpose or NoExpose events: the pixmap is whole, so the copy always lands whole.
-    XGCValues values{};
-    values.graphics_exposures = False;
-    ScopedXGC gc(D(), pixmap.Get(), GCGraphicsExposures, values);
-    ScopedXImage image = ImageFromPixels(D(), ScreenVisual, Depth, PixelFormat, picture.Pixels(), Bounds(0, 0, w, h));
-    XPutImage(D(), pixmap.Get(), gc.Get(), image.Get(), 0, 0, 0, 0, static_cast<unsigned>(w),
-              static_cast<unsigned>(h));
-    {
-        ScopedXftDraw draw(D(), pixmap.Get(), ScreenVisual, ScreenColormap);
-        ScopedXftColor ink(D(), ScreenVisual, ScreenColormap, clBtnText);
-        for (const TCaption& caption : captions) {
-            font.Draw(draw.Get(), ink.Get(), caption.At.X, caption.At.Y, caption.Text);
-        }
+    const int32_t w = kit.Picture.Width();
+    const int32_t h = kit.Picture.Height();
+    const TRect part = Intersection(area, Bounds(0, 0, w, h));
+    if (part.IsEmpty()) {
+        return;
     }
-    // The finished picture goes on the window in one copy, so no half-painted state shows.
-    XCopyArea(D(), pixmap.Get(), window, gc.Get(), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), 0, 0);
+    if (!kit.Gc) {
+        // No GraphicsExpose or NoExpose events: the sources are whole, so a copy always lands whole.
+        XGCValues values{};
+        values.graphics_exposures = False;
+        kit.Gc.emplace(D(), window, GCGraphicsExposures, values);
+    }
+    if (!kit.Image.Get() || kit.Image->width != w || kit.Image->height != h) {
+        kit.Image = CreateImage(D(), ScreenVisual, Depth, w, h);
+    }
+    PixelsToImage(*kit.Image.Get(), Point(part.Left, part.Top), PixelFormat, kit.Picture.PixelsForReading(), part);
+    const auto width = static_cast<unsigned>(part.Width());
+    const auto height = static_cast<unsigned>(part.Height());
+    if (kit.Captions.empty()) {
+        XPutImage(D(), window, kit.Gc->Get(), kit.Image.Get(), part.Left, part.Top, part.Left, part.Top, width, height);
+    } else {
+        ScopedXPixmap pixmap(D(), window, w, h, Depth);
+        XPutImage(D(), pixmap.Get(), kit.Gc->Get(), kit.Image.Get(), part.Left, part.Top, part.Left, part.Top, width,
+                  height);
+        {
+            ScopedXftDraw draw(D(), pixmap.Get(), ScreenVisual, ScreenColormap);
+            ScopedXftColor ink(D(), ScreenVisual, ScreenColormap, clBtnText);
+            for (const TCaption& caption : kit.Captions) {
+                font.Draw(draw.Get(), ink.Get(), caption.At.X, caption.At.Y, caption.Text);
+            }
+        }
+        // The finished picture goes on the window in one copy, so no half-painted state shows.
+        XCopyArea(D(), pixmap.Get(), window, kit.Gc->Get(), part.Left, part.Top, width, height, part.Left, part.Top);
+    }
     // The loop sends this before it sleeps; an error it causes shows at the next call that checks.
     X.ThrowReceived("Painting the window");
 }
@@ -63,13 +76,17 @@ void TX11WindowBackend::TImpl::PutPicture(Window window, TBitmap& picture, TX11F
 void TX11WindowBackend::TImpl::PaintForm(TFormRecord& record)
 {
     TForm& form = *record.Form;
-    TBitmap picture;
-    picture.SetSize(form.ClientWidth(), form.ClientHeight());
-    form.PaintContent(*picture.Canvas());
-    std::vector<TCaption> captions;
+    const TRect area = record.Dirty ? Bounds(0, 0, form.ClientWidth(), form.ClientHeight()) : record.DirtyPart;
+    record.Dirty = false;
+    record.DirtyPart = TRect{};
+    TPaintKit& kit = record.Paint;
+    kit.Picture.SetSize(form.ClientWidth(), form.ClientHeight());
+    form.PaintContent(*kit.Picture.Canvas());
+    kit.Captions.clear();
     for (const auto& entry : Buttons) {
         TBitBtn& button = *entry.first;
-        if (entry.second != &record || !button.Visible()) {
+        // A button outside the area keeps what the window shows of it, its caption too.
+        if (entry.second != &record || !button.Visible() || Intersection(button.BoundsRect(), area).IsEmpty()) {
             continue;
         }
         TButtonLook look;
@@ -79,15 +96,15 @@ void TX11WindowBackend::TImpl::PaintForm(TFormRecord& record)
                        (look.Focused && record.Push.SpaceDown);
         const int32_t w = button.Width();
         const int32_t h = button.Height();
-        TBitmap face;
+        TBitmap& face = kit.Face;
         face.SetSize(w, h);
         const TPoint at = PaintButtonFace(*face.Canvas(), button.Glyph(), w, h, look,
                                           record.Font->TextWidth(button.Caption()), record.Font->Height());
         if (look.Focused) {
             DrawFocusRect(face.Pixels(), Rect(4, 4, w - 4, h - 4));
         }
-        picture.Canvas()->CopyRect(button.BoundsRect(), *face.Canvas(), Bounds(0, 0, w, h));
-        captions.push_back(TCaption{button.Caption(), Point(button.Left() + at.X, button.Top() + at.Y)});
+        kit.Picture.Canvas()->CopyRect(button.BoundsRect(), *face.Canvas(), Bounds(0, 0, w, h));
+        kit.Captions.push_back(TCaption{button.Caption(), Point(button.Left() + at.X, button.Top() + at.Y)});
     }
-    PutPicture(record.Handle.Get(), picture, *record.Font, captions);
+    PutPicture(record.Handle.Get(), kit, *record.Font, area);
 }
