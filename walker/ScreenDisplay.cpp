@@ -6,20 +6,26 @@
 
 namespace {
 
-// Holds the whole-screen context for one drawing operation and the canvas made over it; the
-// canvas goes first, then the context is released, however the operation ends.
+// Holds the whole-screen context for one drawing operation and puts the canvas over it; the canvas
+// goes first, then the context is released, however the operation ends.
 class TScreenCanvasScope {
 public:
-    explicit TScreenCanvasScope(std::unique_ptr<TCanvas>& canvas) : canvas_(canvas), context_(Desktop().GetDC())
+    TScreenCanvasScope(TCanvas*& canvas, TCanvas& over) : canvas_(canvas), over_(over), context_(Desktop().GetDC())
     {
-        canvas_ = std::make_unique<TCanvas>(context_.get());
+        over_.SetHandle(context_.get());
+        canvas_ = &over_;
     }
-    ~TScreenCanvasScope() { canvas_.reset(); }
+    ~TScreenCanvasScope()
+    {
+        canvas_ = nullptr;
+        over_.SetHandle(nullptr);
+    }
     TScreenCanvasScope(const TScreenCanvasScope&) = delete;
     TScreenCanvasScope& operator=(const TScreenCanvasScope&) = delete;
 
 private:
-    std::unique_ptr<TCanvas>& canvas_;
+    TCanvas*& canvas_;
+    TCanvas& over_;
     std::unique_ptr<TSurface> context_;
 };
 
@@ -99,7 +105,7 @@ void TScreenDisplay::SaveBackground()
     if (!BackBitmap || !WorkBitmap || !ShownBitmap) {
         return;
     }
-    TScreenCanvasScope screen(ScreenCanvas);
+    TScreenCanvasScope screen(ScreenCanvas, screenCanvas_);
     const TRect frameRect = Bounds(0, 0, walker_.SpriteWidth, walker_.SpriteHeight);
     if (!drawn_) {
         BackBitmap->Canvas()->CopyRect(frameRect, *ScreenCanvas, walker_.SpriteRect(walker_.SpritePos));
@@ -122,7 +128,7 @@ void TScreenDisplay::DrawSprite(const TGraphic* picture)
     const TRect oldRect = walker_.SpriteRect(walker_.LastPos);
     const TRect frameRect = Bounds(0, 0, walker_.SpriteWidth, walker_.SpriteHeight);
     {
-        TScreenCanvasScope screen(ScreenCanvas);
+        TScreenCanvasScope screen(ScreenCanvas, screenCanvas_);
         TCanvas& work = *WorkBitmap->Canvas();
         // What the screen shows now where the sprite goes, the previous picture included.
         work.CopyRect(frameRect, *ScreenCanvas, newRect);

@@ -1,7 +1,10 @@
 #include "desktop/x11/X11Desktop.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "base/Exception.h"
@@ -72,14 +75,49 @@ struct TX11Desktop::TConnection {
     int Depth;
     ScopedXWindow Refresh;
     std::vector<TX11SpriteWindow*> Sprites;
+    // What every screen context draws with, made by the first and kept, so a tick makes none of them.
+    std::optional<TX11PixelFormat> Format;
+    std::optional<ScopedXGC> Gc;
+    ScopedXImage Written;  // the pixels of the last write to the screen, at its top-left
 };
+
+namespace {
+
+// The one screen context open at a time lives here, so that opening it allocates nothing.
+alignas(std::max_align_t) unsigned char contextSlot[128];
+bool contextSlotTaken = false;
+
+}  // namespace
 
 // The root window seen through its children: what the screen displays.
 class TX11Desktop::TScreenContext : public TSurface {
 public:
-    explicit TScreenContext(TConnection& x)
-        : x_(x), format_(*x.RootVisual, x.Depth), gc_(x.Get(), x.Root, GCSubwindowMode, ThroughChildren())
+    explicit TScreenContext(TConnection& x) : x_(x)
     {
+        if (!x_.Format) {
+            x_.Format.emplace(*x.RootVisual, x.Depth);
+        }
+        if (!x_.Gc) {
+            x_.Gc.emplace(x.Get(), x.Root, GCSubwindowMode, ThroughChildren());
+        }
+    }
+
+    static void* operator new(std::size_t size)
+    {
+        static_assert(sizeof(TScreenContext) <= sizeof contextSlot, "the screen context fits its slot");
+        if (contextSlotTaken || size > sizeof contextSlot) {
+            return ::operator new(size);
+        }
+        contextSlotTaken = true;
+        return contextSlot;
+    }
+    static void operator delete(void* p) noexcept
+    {
+        if (p == contextSlot) {
+            contextSlotTaken = false;
+            return;
+        }
+        ::operator delete(p);
     }
 
     TRect Bounds() const override { return x_.ScreenBounds(); }
@@ -100,7 +138,7 @@ public:
         if (!image.Get()) {
             throw Exception("Reading the screen: the X server sent no image");
         }
-        PixelsFromImage(*image.Get(), format_, dst, Point(clip.Left + dx, clip.Top + dy));
+        PixelsFromImage(*image.Get(), *x_.Format, dst, Point(clip.Left + dx, clip.Top + dy));
     }
 
     void WritePixels(TPoint dstAt, const TPixelView& src, const TRect& srcRect) override
@@ -113,14 +151,20 @@ public:
         if (clip.IsEmpty()) {
             return;
         }
-        ScopedXImage image = ImageFromPixels(x_.Get(), x_.RootVisual, x_.Depth, format_, src, clip);
-        XPutImage(x_.Get(), x_.Root, gc_.Get(), image.Get(), 0, 0, clip.Left + dx, clip.Top + dy,
+        // The image of the last write is used again when the pixels fit in it, as a tick's do.
+        XImage* image = x_.Written.Get();
+        if (!image || image->width < clip.Width() || image->height < clip.Height()) {
+            x_.Written = CreateImage(x_.Get(), x_.RootVisual, x_.Depth, clip.Width(), clip.Height());
+            image = x_.Written.Get();
+        }
+        PixelsToImage(*image, Point(0, 0), *x_.Format, src, clip);
+        XPutImage(x_.Get(), x_.Root, x_.Gc->Get(), image, 0, 0, clip.Left + dx, clip.Top + dy,
                   static_cast<unsigned>(clip.Width()), static_cast<unsigned>(clip.Height()));
         // Waiting for the server puts the pixels on the screen before we return, and names any error.
         x_.Connection.Check("Drawing on the screen");
     }
 
-    TColor32 ColourError() override { return format_.RoundingError(); }
+    TColor32 ColourError() override { return x_.Format->RoundingError(); }
 
 private:
     static XGCValues ThroughChildren()
@@ -131,8 +175,6 @@ private:
     }
 
     TConnection& x_;
-    TX11PixelFormat format_;
-    ScopedXGC gc_;
 };
 
 TX11Desktop::TX11Desktop(const char* displayName) : x_(std::make_unique<TConnection>(displayName)) {}
