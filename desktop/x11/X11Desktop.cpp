@@ -158,10 +158,13 @@ public:
             image = x_.Written.Get();
         }
         PixelsToImage(*image, Point(0, 0), *x_.Format, src, clip);
+        const unsigned long from = NextRequest(x_.Get());
         XPutImage(x_.Get(), x_.Root, x_.Gc->Get(), image, 0, 0, clip.Left + dx, clip.Top + dy,
                   static_cast<unsigned>(clip.Width()), static_cast<unsigned>(clip.Height()));
-        // Waiting for the server puts the pixels on the screen before we return, and names any error.
-        x_.Connection.Check("Drawing on the screen");
+        // Sent now and not waited for: the server draws it before anything this program asks later,
+        // and an error comes with the next round trip, under this name.
+        x_.Connection.SentUnchecked(from, "Drawing on the screen");
+        XFlush(x_.Get());
     }
 
     TColor32 ColourError() override { return x_.Format->RoundingError(); }

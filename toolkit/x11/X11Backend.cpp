@@ -147,9 +147,11 @@ void TX11WindowBackend::SetFormCaption(TForm& form)
     if (it == impl_->Forms.end() || it->second->Title == form.Caption()) {
         return;
     }
+    // Not waited for: an error comes with the next round trip, under this name.
+    const unsigned long from = NextRequest(impl_->D());
     impl_->SetTitle(it->second->Handle.Get(), form.Caption());
+    impl_->X.SentUnchecked(from, "Setting the window title");
     it->second->Title = form.Caption();
-    impl_->X.Check("Setting the window title");
 }
 
 void TX11WindowBackend::InvalidateForm(TForm& form, const TRect& clientRect)

@@ -100,6 +100,8 @@ void TX11WindowBackend::TImpl::FormEvent(TFormRecord& record, XEvent& event)
         // Someone else destroyed the window: the form closes as if asked to.
         if (event.xdestroywindow.window == record.Handle.Get()) {
             record.Handle.Release();
+            // What failed on the window before it went is shown first, under the name of what it was.
+            Application->Call([this] { X.Check("Finding the window gone"); });
             form.Close();
         }
         return;
