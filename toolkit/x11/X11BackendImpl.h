@@ -73,7 +73,6 @@ struct TCaption {
 // What painting a window keeps from one paint to the next, so that a repaint makes none of it anew.
 struct TPaintKit {
     TBitmap Picture;  // the window's client area
-    TBitmap Face;     // a button's face, before it goes on the picture
     std::vector<TCaption> Captions;
     std::optional<ScopedXGC> Gc;
     ScopedXImage Image;  // the picture in the server's format

@@ -142,7 +142,7 @@ void TX11WindowBackend::TImpl::PaintBox()
     const std::string ok = "OK";
     const int32_t w = box.Button.Width();
     const int32_t h = box.Button.Height();
-    TBitmap& face = kit.Face;
+    TBitmap face;
     face.SetSize(w, h);
     const TPoint at = PaintButtonFace(*face.Canvas(), nullptr, w, h, look, font.TextWidth(ok), lineHeight);
     DrawFocusRect(face.Pixels(), Rect(3, 3, w - 3, h - 3));

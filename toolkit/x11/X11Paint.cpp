@@ -69,6 +69,8 @@ void TX11WindowBackend::TImpl::PutPicture(Window window, TPaintKit& kit, TX11Fon
         // The finished picture goes on the window in one copy, so no half-painted state shows.
         XCopyArea(D(), pixmap.Get(), window, kit.Gc->Get(), part.Left, part.Top, width, height, part.Left, part.Top);
     }
+    // Text is drawn seldom, when a button or the message box is painted, and its faces are large.
+    font.Close();
     // The loop sends this before it sleeps; an error it causes shows at the next call that checks.
     X.ThrowReceived("Painting the window");
 }
@@ -96,7 +98,7 @@ void TX11WindowBackend::TImpl::PaintForm(TFormRecord& record)
                        (look.Focused && record.Push.SpaceDown);
         const int32_t w = button.Width();
         const int32_t h = button.Height();
-        TBitmap& face = kit.Face;
+        TBitmap face;
         face.SetSize(w, h);
         const TPoint at = PaintButtonFace(*face.Canvas(), button.Glyph(), w, h, look,
                                           record.Font->TextWidth(button.Caption()), record.Font->Height());
