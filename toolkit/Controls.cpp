@@ -101,25 +101,33 @@ void TWinControl::Paint(TCanvas& canvas) { canvas.FillRect(::Bounds(0, 0, Width(
 
 void TWinControl::PaintTree(TCanvas& canvas, TPoint origin)
 {
-    TBitmap& own = paintBuffer_;
-    own.SetSize(Width(), Height());
-    Paint(*own.Canvas());
+    // Painted straight onto a bitmap of its own size, else onto the buffer kept for it.
+    const TRect whole = ::Bounds(0, 0, Width(), Height());
+    TSurface* target = canvas.Handle();
+    const bool direct = origin == Point(0, 0) && target && target->Pixels() && target->Bounds() == whole;
+    if (!direct) {
+        paintBuffer_.SetSize(Width(), Height());
+    }
+    TCanvas& own = direct ? canvas : *paintBuffer_.Canvas();
+    Paint(own);
     for (TControl* child : controls_) {
         if (!child->Visible()) {
             continue;
         }
         if (auto* holder = dynamic_cast<TWinControl*>(child)) {
-            holder->PaintTree(*own.Canvas(), Point(child->Left(), child->Top()));
+            holder->PaintTree(own, Point(child->Left(), child->Top()));
             continue;
         }
         TBitmap& part = child->paintBuffer_;
         part.SetSize(child->Width(), child->Height());
-        const TRect whole = ::Bounds(0, 0, child->Width(), child->Height());
-        part.Canvas()->CopyRect(whole, *own.Canvas(), child->BoundsRect());
+        const TRect its = ::Bounds(0, 0, child->Width(), child->Height());
+        part.Canvas()->CopyRect(its, own, child->BoundsRect());
         child->Paint(*part.Canvas());
-        own.Canvas()->CopyRect(child->BoundsRect(), *part.Canvas(), whole);
+        own.CopyRect(child->BoundsRect(), *part.Canvas(), its);
     }
-    canvas.CopyRect(::Bounds(origin.X, origin.Y, Width(), Height()), *own.Canvas(), ::Bounds(0, 0, Width(), Height()));
+    if (!direct) {
+        canvas.CopyRect(::Bounds(origin.X, origin.Y, Width(), Height()), own, whole);
+    }
 }
 
 void TWinControl::InvalidateRect(const TRect& r)
