@@ -373,22 +373,24 @@ void TSimDesktop::PaintRect(const TRect& r, const TWindow* only)
 
 bool TSimDesktop::ProcessMessages()
 {
+    // What is marked goes out to be painted, and the empty list of the last round takes its place, so
+    // both keep their room; what the painting marks anew waits for the next round.
     bool painted = false;
-    std::vector<TRect> desktopArea;
-    desktopArea.swap(desktopInvalid_);
-    for (const TRect& r : desktopArea) {
+    painting_.swap(desktopInvalid_);
+    for (const TRect& r : painting_) {
         PaintRect(r, nullptr);
         painted = true;
     }
+    painting_.clear();
     for (TWindow& w : windows_) {
         if (w.Invalid.empty()) {
             continue;
         }
-        std::vector<TRect> area;
-        area.swap(w.Invalid);
-        for (const TRect& r : area) {
+        painting_.swap(w.Invalid);
+        for (const TRect& r : painting_) {
             PaintRect(r, &w);
         }
+        painting_.clear();
         ++w.PaintCount;
         painted = true;
     }
