@@ -222,13 +222,7 @@ void TBitmap::DrawOn(TCanvas& canvas, int32_t x, int32_t y) const
     const auto compose = [&](const TPixelView& out, TPoint at) {
         const TRect part = Intersection(Bounds(at.X, at.Y, width_, height_), out.Bounds());
         for (int32_t row = part.Top; row < part.Bottom; ++row) {
-            const TColor32* from = src.Row(row - at.Y) + (part.Left - at.X);
-            TColor32* to = out.Row(row) + part.Left;
-            for (int32_t col = 0; col < part.Width(); ++col) {
-                if (from[col] != key) {
-                    to[col] = from[col];
-                }
-            }
+            CopyRowExceptKey(out.Row(row) + part.Left, src.Row(row - at.Y) + (part.Left - at.X), part.Width(), key);
         }
     };
     // An off-screen target is drawn on in place; the screen through a copy of what it shows.

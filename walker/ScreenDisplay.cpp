@@ -72,31 +72,36 @@ void TScreenDisplay::KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt
     if (part.IsEmpty()) {
         return;
     }
-    // A screen of fewer colours gives the picture back rounded.
-    const TColor32 error = screen.ColourError();
-    const auto near = [error](TColor32 a, TColor32 b) {
-        if (error == 0) {
-            return ((a ^ b) & 0x00FFFFFF) == 0;
-        }
-        const auto within = [](uint8_t x, uint8_t y, uint8_t most) { return (x > y ? x - y : y - x) <= most; };
-        return within(RedOf(a), RedOf(b), RedOf(error)) && within(GreenOf(a), GreenOf(b), GreenOf(error)) &&
-               within(BlueOf(a), BlueOf(b), BlueOf(error));
-    };
     const TRect inCapture = RectRelativeTo(part, captureAt);
     const TRect inSaved = RectRelativeTo(part, walker_.LastPos);
     const TPixelView capture = WorkBitmap->Pixels();
-    const TPixelView saved = BackBitmap->Pixels();
-    const TPixelView shown = ShownBitmap->Pixels();
-    for (int32_t row = 0; row < part.Height(); ++row) {
-        TColor32* now = capture.Row(inCapture.Top + row) + inCapture.Left;
-        const TColor32* background = saved.Row(inSaved.Top + row) + inSaved.Left;
-        const TColor32* picture = shown.Row(inSaved.Top + row) + inSaved.Left;
-        for (int32_t x = 0; x < part.Width(); ++x) {
-            if (near(now[x], picture[x])) {
-                now[x] = background[x];
+    const TPixelView saved = BackBitmap->PixelsForReading();
+    const TPixelView shown = ShownBitmap->PixelsForReading();
+    const auto restore = [&](auto near) {
+        for (int32_t row = 0; row < part.Height(); ++row) {
+            TColor32* now = capture.Row(inCapture.Top + row) + inCapture.Left;
+            const TColor32* background = saved.Row(inSaved.Top + row) + inSaved.Left;
+            const TColor32* picture = shown.Row(inSaved.Top + row) + inSaved.Left;
+            for (int32_t x = 0; x < part.Width(); ++x) {
+                now[x] = near(now[x], picture[x]) ? background[x] : now[x];
             }
         }
+    };
+    // A screen of fewer colours gives the picture back rounded; a screen of all colours exactly.
+    const TColor32 error = screen.ColourError();
+    if (error == 0) {
+        for (int32_t row = 0; row < part.Height(); ++row) {
+            ReplaceRowWhereEqual(capture.Row(inCapture.Top + row) + inCapture.Left,
+                                 shown.Row(inSaved.Top + row) + inSaved.Left,
+                                 saved.Row(inSaved.Top + row) + inSaved.Left, part.Width());
+        }
+        return;
     }
+    restore([error](TColor32 a, TColor32 b) {
+        const auto within = [](uint8_t x, uint8_t y, uint8_t most) { return (x > y ? x - y : y - x) <= most; };
+        return within(RedOf(a), RedOf(b), RedOf(error)) && within(GreenOf(a), GreenOf(b), GreenOf(error)) &&
+               within(BlueOf(a), BlueOf(b), BlueOf(error));
+    });
 }
 
 void TScreenDisplay::SaveBackground()
