@@ -291,17 +291,21 @@ int TX11Desktop::ConnectionFd() const { return ConnectionNumber(x_->Get()); }
 void TX11Desktop::HandleEvents()
 {
     Display* display = x_->Get();
-    while (XPending(display)) {
+    // One read of the connection (which sends what is waiting too), then the queue it leaves.
+    for (int queued = XPending(display); queued > 0; --queued) {
         XEvent event;
         XNextEvent(display, &event);
         for (TX11SpriteWindow* sprite : x_->Sprites) {
             sprite->HandleEvent(event);
         }
     }
+    bool raised = false;
     for (TX11SpriteWindow* sprite : x_->Sprites) {
-        sprite->RaiseIfCovered();
+        raised = sprite->RaiseIfCovered() || raised;
     }
-    XFlush(display);
+    if (raised) {
+        XFlush(display);
+    }
 }
 
 void TX11Desktop::Sync() { x_->Connection.Check("Waiting for the X server"); }
