@@ -528,6 +528,11 @@ TEST_F(X11Form1, ATickRepaintsThePreviewAndNothingElseOfTheWindow)
         TRect Repainted;
     } cases[] = {
         {"a tick", [&] { Tick(); }, preview},
+        {"four ticks more, back to a frame shown before", [&] {
+             for (int i = 0; i < 4; ++i) {
+                 Tick();
+             }
+         }, preview},
         {"the button given the caption it has", [&] {
              Form1->BitBtn1->SetCaption(Form1->BitBtn1->Caption());
              Form1->BitBtn1->SetKind(Form1->BitBtn1->Kind());

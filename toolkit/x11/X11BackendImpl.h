@@ -70,12 +70,27 @@ struct TCaption {
     TPoint At;
 };
 
+// A small part of a window painted before, with its pixels kept on the server too: when the same
+// pixels come again at the same place, as a preview's frames do, they are copied there, not sent.
+struct TKeptPart {
+    TKeptPart(Display* display, Window window, const TRect& area, int depth)
+        : Area(area), Pixels(area.Width(), area.Height()), Pixmap(display, window, area.Width(), area.Height(), depth)
+    {
+    }
+    TRect Area;
+    TPixelBuffer Pixels;
+    ScopedXPixmap Pixmap;
+    uint64_t LastUse = 0;
+};
+
 // What painting a window keeps from one paint to the next, so that a repaint makes none of it anew.
 struct TPaintKit {
     TBitmap Picture;  // the window's client area
     std::vector<TCaption> Captions;
     std::optional<ScopedXGC> Gc;
     ScopedXImage Image;  // the picture in the server's format
+    std::vector<std::unique_ptr<TKeptPart>> Kept;
+    uint64_t Paints = 0;
 };
 
 // A form's window and what its buttons show of the mouse and the keyboard.
@@ -146,6 +161,10 @@ struct TX11WindowBackend::TImpl {
     // Puts area of the kit's picture on window, with its captions drawn over it through an off-screen
     // pixmap when it has any.
     void PutPicture(Window window, TPaintKit& kit, TX11Font& font, const TRect& area);
+    // Puts part of the kit's picture, which has no text over it, on window: copied from a kept part
+    // on the server when that has the same pixels, else sent into the least used one (or a new one)
+    // and copied from there.
+    void PutKeptPart(Window window, TPaintKit& kit, const TRect& part);
     TX11Font& MessageFont();
 
     ScopedXDisplay X;

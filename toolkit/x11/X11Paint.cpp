@@ -1,6 +1,17 @@
 #include "toolkit/x11/X11BackendImpl.h"
 
+#include <algorithm>
+#include <cstring>
+
 // Painting: a window's picture made off the screen, captions drawn over it, put on in one copy.
+
+namespace {
+
+// Parts up to the size of a preview are kept, as many as a walk has frames and a few more.
+constexpr int32_t kKeptPartPixels = 64 * 64;
+constexpr size_t kKeptParts = 6;
+
+}  // namespace
 
 void DrawFocusRect(const TPixelView& pixels, const TRect& r)
 {
@@ -50,12 +61,15 @@ void TX11WindowBackend::TImpl::PutPicture(Window window, TPaintKit& kit, TX11Fon
     if (!kit.Image.Get() || kit.Image->width != w || kit.Image->height != h) {
         kit.Image = CreateImage(D(), ScreenVisual, Depth, w, h);
     }
-    PixelsToImage(*kit.Image.Get(), Point(part.Left, part.Top), PixelFormat, kit.Picture.PixelsForReading(), part);
     const auto width = static_cast<unsigned>(part.Width());
     const auto height = static_cast<unsigned>(part.Height());
-    if (kit.Captions.empty()) {
+    if (kit.Captions.empty() && part.Width() * part.Height() <= kKeptPartPixels) {
+        PutKeptPart(window, kit, part);
+    } else if (kit.Captions.empty()) {
+        PixelsToImage(*kit.Image.Get(), Point(part.Left, part.Top), PixelFormat, kit.Picture.PixelsForReading(), part);
         XPutImage(D(), window, kit.Gc->Get(), kit.Image.Get(), part.Left, part.Top, part.Left, part.Top, width, height);
     } else {
+        PixelsToImage(*kit.Image.Get(), Point(part.Left, part.Top), PixelFormat, kit.Picture.PixelsForReading(), part);
         ScopedXPixmap pixmap(D(), window, w, h, Depth);
         XPutImage(D(), pixmap.Get(), kit.Gc->Get(), kit.Image.Get(), part.Left, part.Top, part.Left, part.Top, width,
                   height);
@@ -73,6 +87,49 @@ void TX11WindowBackend::TImpl::PutPicture(Window window, TPaintKit& kit, TX11Fon
     font.Close();
     // The loop sends this before it sleeps; an error it causes shows at the next call that checks.
     X.ThrowReceived("Painting the window");
+}
+
+void TX11WindowBackend::TImpl::PutKeptPart(Window window, TPaintKit& kit, const TRect& part)
+{
+    const TPixelView picture = kit.Picture.PixelsForReading();
+    const size_t rowBytes = static_cast<size_t>(part.Width()) * sizeof(TColor32);
+    const auto same = [&](TKeptPart& kept) {
+        for (int32_t y = 0; y < part.Height(); ++y) {
+            if (std::memcmp(kept.Pixels.View().Row(y), picture.Row(part.Top + y) + part.Left, rowBytes) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    TKeptPart* use = nullptr;
+    for (const auto& kept : kit.Kept) {
+        if (kept->Area == part && same(*kept)) {
+            use = kept.get();
+            break;
+        }
+    }
+    if (!use) {
+        if (kit.Kept.size() < kKeptParts) {
+            kit.Kept.push_back(std::make_unique<TKeptPart>(D(), window, part, Depth));
+            use = kit.Kept.back().get();
+        } else {
+            auto least = std::min_element(kit.Kept.begin(), kit.Kept.end(), [](const auto& a, const auto& b) {
+                return a->LastUse < b->LastUse;
+            });
+            if ((*least)->Area.Width() != part.Width() || (*least)->Area.Height() != part.Height()) {
+                *least = std::make_unique<TKeptPart>(D(), window, part, Depth);
+            }
+            use = least->get();
+        }
+        use->Area = part;
+        CopyPixels(use->Pixels.View(), Point(0, 0), picture, part);
+        PixelsToImage(*kit.Image.Get(), Point(0, 0), PixelFormat, picture, part);
+        XPutImage(D(), use->Pixmap.Get(), kit.Gc->Get(), kit.Image.Get(), 0, 0, 0, 0,
+                  static_cast<unsigned>(part.Width()), static_cast<unsigned>(part.Height()));
+    }
+    use->LastUse = ++kit.Paints;
+    XCopyArea(D(), use->Pixmap.Get(), window, kit.Gc->Get(), 0, 0, static_cast<unsigned>(part.Width()),
+              static_cast<unsigned>(part.Height()), part.Left, part.Top);
 }
 
 void TX11WindowBackend::TImpl::PaintForm(TFormRecord& record)
