@@ -528,8 +528,8 @@ TEST_F(X11Form1, ATickRepaintsThePreviewAndNothingElseOfTheWindow)
         TRect Repainted;
     } cases[] = {
         {"a tick", [&] { Tick(); }, preview},
-        {"four ticks more, back to a frame shown before", [&] {
-             for (int i = 0; i < 4; ++i) {
+        {"five ticks more, back to a frame shown before", [&] {
+             for (int i = 0; i < 5; ++i) {
                  Tick();
              }
          }, preview},
