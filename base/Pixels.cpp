@@ -18,9 +18,9 @@ void CopyPixels(const TPixelView& dst, TPoint dstAt, const TPixelView& src, cons
     }
 }
 
-// Four pixels at a time in vector registers where the compiler has vector types: these rows are
+// Four pixels at a time in vector registers where the machine has them: these rows are
 // the inner loops of every tick, and the compiler does not vectorise their selects by itself at -O2.
-#if defined(__GNUC__)
+#if defined(__GNUC__) && (defined(__SSE2__) || defined(__aarch64__))
 namespace {
 using TFour = uint32_t __attribute__((vector_size(16)));
 
@@ -38,7 +38,7 @@ void Store(TColor32* p, TFour v) { std::memcpy(p, &v, sizeof v); }
 void CopyRowExceptKey(TColor32* dst, const TColor32* src, int32_t count, TColor32 key)
 {
     int32_t i = 0;
-#if defined(__GNUC__)
+#if defined(__GNUC__) && (defined(__SSE2__) || defined(__aarch64__))
     for (; i + 4 <= count; i += 4) {
         const TFour from = Load(src + i);
         const auto isKey = reinterpret_cast<TFour>(from == key);
@@ -53,7 +53,7 @@ void CopyRowExceptKey(TColor32* dst, const TColor32* src, int32_t count, TColor3
 void ReplaceRowWhereEqual(TColor32* now, const TColor32* picture, const TColor32* background, int32_t count)
 {
     int32_t i = 0;
-#if defined(__GNUC__)
+#if defined(__GNUC__) && (defined(__SSE2__) || defined(__aarch64__))
     for (; i + 4 <= count; i += 4) {
         const TFour was = Load(now + i);
         const auto same = reinterpret_cast<TFour>(((was ^ Load(picture + i)) & 0x00FFFFFFu) == 0u);
