@@ -214,10 +214,16 @@ void TX11Desktop::CombineRgnDiff(TRegion& a, const TRegion& b) { dynamic_cast<TR
 void TX11Desktop::RedrawWindow(const TRegion* region)
 {
     const TRect screen = x_->ScreenBounds();
-    const std::vector<TRect> area = region ? region->Rects() : std::vector<TRect>{screen};
+    const TRect* first = &screen;
+    size_t count = 1;
+    if (region) {
+        const std::vector<TRect>& rects = dynamic_cast<const TRectListRegion&>(*region).List();
+        first = rects.data();
+        count = rects.size();
+    }
     Display* display = x_->Get();
-    for (const TRect& r : area) {
-        const TRect part = Intersection(r, screen);
+    for (size_t i = 0; i < count; ++i) {
+        const TRect part = Intersection(first[i], screen);
         if (part.IsEmpty()) {
             continue;
         }
