@@ -1,11 +1,14 @@
 #include "desktop/win32/Win32Desktop.h"
 
+#include <optional>
 #include <vector>
 
 #include "base/Exception.h"
 #include "desktop/win32/Win32SpriteWindow.h"
 
 namespace {
+
+std::optional<TRect> screenRect;
 
 class TWin32ScreenDC : public TWin32Surface {
 public:
@@ -15,10 +18,7 @@ public:
             throw EOutOfResources("The screen's drawing context cannot be had");
         }
     }
-    TRect Bounds() const override
-    {
-        return TRect{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    }
+    TRect Bounds() const override { return ScreenRect(); }
     HDC Dc() const override { return dc_.Get(); }
 
     // A screen of 16 bits or fewer keeps 5 or 6 bits a channel, rounded or cut as its driver does.
@@ -62,6 +62,16 @@ private:
 };
 
 }  // namespace
+
+TRect ScreenRect()
+{
+    if (!screenRect) {
+        screenRect = TRect{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    }
+    return *screenRect;
+}
+
+void ScreenChanged() { screenRect.reset(); }
 
 HRGN RegionHandle(const TRegion& region) { return dynamic_cast<const TWin32Region&>(region).Handle(); }
 
@@ -167,8 +177,8 @@ bool TWin32Desktop::GetCursorPos(TPoint& p)
     return true;
 }
 
-int32_t TWin32Desktop::ScreenWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }
-int32_t TWin32Desktop::ScreenHeight() { return ::GetSystemMetrics(SM_CYSCREEN); }
+int32_t TWin32Desktop::ScreenWidth() { return ScreenRect().Width(); }
+int32_t TWin32Desktop::ScreenHeight() { return ScreenRect().Height(); }
 
 std::unique_ptr<TSurface> TWin32Desktop::GetDC() { return std::make_unique<TWin32ScreenDC>(); }
 

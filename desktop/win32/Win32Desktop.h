@@ -46,6 +46,12 @@ public:
     std::unique_ptr<TSpriteWindow> CreateSpriteWindow(int32_t width, int32_t height) override;
 };
 
+// The screen in screen coordinates. Each reading of the system's metrics costs Wine several round
+// trips to its server, so the size is read once and again only after the display has changed.
+TRect ScreenRect();
+// Says the display has changed: a window of the program was sent WM_DISPLAYCHANGE.
+void ScreenChanged();
+
 // The region's handle, for code that hands it to the platform.
 HRGN RegionHandle(const TRegion& region);
 

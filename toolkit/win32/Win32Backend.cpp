@@ -146,6 +146,9 @@ LRESULT CALLBACK TWin32WindowBackend::TImpl::FormProc(HWND hwnd, UINT message, W
     case WM_CLOSE:
         form.Close();
         return 0;
+    case WM_DISPLAYCHANGE:
+        ScreenChanged();
+        break;
     case WM_QUERYENDSESSION:
         return TRUE;
     case WM_ENDSESSION:
