@@ -1,5 +1,6 @@
 #include "desktop/win32/Win32Desktop.h"
 
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -138,27 +139,99 @@ void TWin32Surface::WritePixels(TPoint dstAt, const TPixelView& src, const TRect
     BlitFrom(::Bounds(dstAt.X, dstAt.Y, srcRect.Width(), srcRect.Height()), scratch, Point(0, 0));
 }
 
-TWin32Bitmap::TWin32Bitmap(int32_t width, int32_t height) : dc_(nullptr)
+struct TWin32Bitmap::TSection {
+    TSection(int32_t width, int32_t height);
+    ~TSection() = default;
+    TSection(const TSection&) = delete;
+    TSection& operator=(const TSection&) = delete;
+
+    int32_t Width;
+    int32_t Height;
+    ScopedMemoryDC Dc;
+    ScopedGdiObject<HBITMAP> Bitmap;
+    TColor32* Bits = nullptr;
+    std::unique_ptr<ScopedSelectObject> Selected;  // released first, before the bitmap and the DC
+    int State = 0;                                 // SaveDC's number for the DC as it was made
+};
+
+TWin32Bitmap::TSection::TSection(int32_t width, int32_t height) : Width(width), Height(height), Dc(nullptr)
 {
-    if (!dc_.Get()) {
+    if (!Dc.Get()) {
         ThrowLastError("CreateCompatibleDC");
     }
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width > 0 ? width : 1;
-    info.bmiHeader.biHeight = -(height > 0 ? height : 1);  // top-down
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    bitmap_.Reset(::CreateDIBSection(dc_.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap_.Get() || !bits) {
+    Bitmap.Reset(::CreateDIBSection(Dc.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!Bitmap.Get() || !bits) {
         throw EOutOfResources("Out of system resources");
     }
-    view_ = TPixelView{width > 0 ? width : 0, height > 0 ? height : 0, info.bmiHeader.biWidth,
-                       static_cast<TColor32*>(bits)};
-    selected_ = std::make_unique<ScopedSelectObject>(dc_.Get(), bitmap_.Get());
+    Bits = static_cast<TColor32*>(bits);
+    Selected = std::make_unique<ScopedSelectObject>(Dc.Get(), Bitmap.Get());
+    State = ::SaveDC(Dc.Get());
 }
+
+namespace {
+
+// Enough for the bitmaps a tick and a repaint of the control window make and free; a section
+// larger than kKeptPixels is freed at once, so that what is kept stays small.
+constexpr size_t kKeptSections = 8;
+constexpr int32_t kKeptPixels = 256 * 256;
+
+// The sections kept, the latest freed last.
+std::vector<std::unique_ptr<TWin32Bitmap::TSection>>& KeptSections()
+{
+    static std::vector<std::unique_ptr<TWin32Bitmap::TSection>> kept = [] {
+        std::vector<std::unique_ptr<TWin32Bitmap::TSection>> v;
+        v.reserve(kKeptSections);
+        return v;
+    }();
+    return kept;
+}
+
+}  // namespace
+
+TWin32Bitmap::TWin32Bitmap(int32_t width, int32_t height)
+{
+    const int32_t w = width > 0 ? width : 1;
+    const int32_t h = height > 0 ? height : 1;
+    auto& kept = KeptSections();
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        if ((*it)->Width == w && (*it)->Height == h) {
+            section_ = std::move(*it);
+            kept.erase(std::next(it).base());
+            break;
+        }
+    }
+    if (!section_) {
+        section_ = std::make_unique<TSection>(w, h);
+    }
+    view_ = TPixelView{width > 0 ? width : 0, height > 0 ? height : 0, w, section_->Bits};
+}
+
+TWin32Bitmap::~TWin32Bitmap()
+{
+    if (static_cast<int64_t>(section_->Width) * section_->Height > kKeptPixels) {
+        return;
+    }
+    // The next bitmap gets the DC as it was made: the colours, modes and objects set on it go.
+    HDC dc = section_->Dc.Get();
+    ::RestoreDC(dc, section_->State);
+    section_->State = ::SaveDC(dc);
+    auto& kept = KeptSections();
+    if (kept.size() == kKeptSections) {
+        kept.erase(kept.begin());
+    }
+    kept.push_back(std::move(section_));
+}
+
+HDC TWin32Bitmap::Dc() const { return section_->Dc.Get(); }
+HBITMAP TWin32Bitmap::Handle() const { return section_->Bitmap.Get(); }
 
 const TPixelView* TWin32Bitmap::Pixels()
 {
