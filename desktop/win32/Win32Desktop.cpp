@@ -11,6 +11,45 @@ namespace {
 
 std::optional<TRect> screenRect;
 
+// GDI objects freed lately, kept for the next of their kind instead of being made again, the latest
+// freed last; when full, the oldest goes. Never destroyed, so that an object freed while the program
+// exits, after this would have been, still finds it.
+template <typename T, size_t Capacity>
+class TKept {
+public:
+    static TKept& Instance()
+    {
+        static auto* kept = new TKept;
+        return *kept;
+    }
+
+    // The latest kept object that suits, or null.
+    template <typename Suits>
+    std::unique_ptr<T> Take(const Suits& suits)
+    {
+        for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) {
+            if (suits(**it)) {
+                std::unique_ptr<T> object = std::move(*it);
+                objects_.erase(std::next(it).base());
+                return object;
+            }
+        }
+        return nullptr;
+    }
+
+    void Keep(std::unique_ptr<T> object)
+    {
+        if (objects_.size() == Capacity) {
+            objects_.erase(objects_.begin());
+        }
+        objects_.push_back(std::move(object));
+    }
+
+private:
+    TKept() { objects_.reserve(Capacity); }
+    std::vector<std::unique_ptr<T>> objects_;
+};
+
 class TWin32ScreenDC : public TWin32Surface {
 public:
     TWin32ScreenDC() : dc_(nullptr)
@@ -32,23 +71,34 @@ private:
     ScopedGetDC dc_;
 };
 
+// A tick asks for two regions and frees them; the next two take over their handles.
+using TKeptRegions = TKept<ScopedGdiObject<HRGN>, 4>;
+
 class TWin32Region : public TRegion {
 public:
-    explicit TWin32Region(HRGN region) : region_(region)
+    explicit TWin32Region(const TRect& r) : region_(TKeptRegions::Instance().Take([](const auto&) { return true; }))
     {
-        if (!region) {
+        if (region_ && ::SetRectRgn(region_->Get(), r.Left, r.Top, r.Right, r.Bottom)) {
+            return;
+        }
+        const RECT rect = ToRECT(r);
+        region_ = std::make_unique<ScopedGdiObject<HRGN>>(::CreateRectRgnIndirect(&rect));
+        if (!region_->Get()) {
             ThrowLastError("CreateRectRgnIndirect");
         }
     }
-    HRGN Handle() const { return region_.Get(); }
+    ~TWin32Region() override { TKeptRegions::Instance().Keep(std::move(region_)); }
+    TWin32Region(const TWin32Region&) = delete;
+    TWin32Region& operator=(const TWin32Region&) = delete;
+    HRGN Handle() const { return region_->Get(); }
 
     std::vector<TRect> Rects() const override
     {
-        const DWORD size = ::GetRegionData(region_.Get(), 0, nullptr);
+        const DWORD size = ::GetRegionData(Handle(), 0, nullptr);
         std::vector<char> storage(size);
         auto* data = reinterpret_cast<RGNDATA*>(storage.data());
         std::vector<TRect> rects;
-        if (size == 0 || ::GetRegionData(region_.Get(), size, data) == 0) {
+        if (size == 0 || ::GetRegionData(Handle(), size, data) == 0) {
             return rects;
         }
         const auto* list = reinterpret_cast<const RECT*>(data->Buffer);
@@ -59,7 +109,7 @@ public:
     }
 
 private:
-    ScopedGdiObject<HRGN> region_;
+    std::unique_ptr<ScopedGdiObject<HRGN>> region_;
 };
 
 }  // namespace
@@ -180,19 +230,8 @@ namespace {
 
 // Enough for the bitmaps a tick and a repaint of the control window make and free; a section
 // larger than kKeptPixels is freed at once, so that what is kept stays small.
-constexpr size_t kKeptSections = 8;
-constexpr int32_t kKeptPixels = 256 * 256;
-
-// The sections kept, the latest freed last.
-std::vector<std::unique_ptr<TWin32Bitmap::TSection>>& KeptSections()
-{
-    static std::vector<std::unique_ptr<TWin32Bitmap::TSection>> kept = [] {
-        std::vector<std::unique_ptr<TWin32Bitmap::TSection>> v;
-        v.reserve(kKeptSections);
-        return v;
-    }();
-    return kept;
-}
+using TKeptSections = TKept<TWin32Bitmap::TSection, 8>;
+constexpr int64_t kKeptPixels = 256 * 256;
 
 }  // namespace
 
@@ -200,14 +239,7 @@ TWin32Bitmap::TWin32Bitmap(int32_t width, int32_t height)
 {
     const int32_t w = width > 0 ? width : 1;
     const int32_t h = height > 0 ? height : 1;
-    auto& kept = KeptSections();
-    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
-        if ((*it)->Width == w && (*it)->Height == h) {
-            section_ = std::move(*it);
-            kept.erase(std::next(it).base());
-            break;
-        }
-    }
+    section_ = TKeptSections::Instance().Take([w, h](const TSection& s) { return s.Width == w && s.Height == h; });
     if (!section_) {
         section_ = std::make_unique<TSection>(w, h);
     }
@@ -223,11 +255,7 @@ TWin32Bitmap::~TWin32Bitmap()
     HDC dc = section_->Dc.Get();
     ::RestoreDC(dc, section_->State);
     section_->State = ::SaveDC(dc);
-    auto& kept = KeptSections();
-    if (kept.size() == kKeptSections) {
-        kept.erase(kept.begin());
-    }
-    kept.push_back(std::move(section_));
+    TKeptSections::Instance().Keep(std::move(section_));
 }
 
 HDC TWin32Bitmap::Dc() const { return section_->Dc.Get(); }
@@ -271,8 +299,7 @@ TRect TWin32Desktop::IntersectRect(const TRect& a, const TRect& b)
 
 std::unique_ptr<TRegion> TWin32Desktop::CreateRectRgnIndirect(const TRect& r)
 {
-    const RECT rect = ToRECT(r);
-    return std::make_unique<TWin32Region>(::CreateRectRgnIndirect(&rect));
+    return std::make_unique<TWin32Region>(r);
 }
 
 void TWin32Desktop::CombineRgnDiff(TRegion& a, const TRegion& b)
