@@ -3,10 +3,10 @@
 
   tools/wine-session.sh build/win32 python3 bench/wine_figures.py build/win32/app/walker.exe
 
-Method: walker.exe in each of its ways of showing the walker (MODES: drawn on the screen, as it is unless
-told, and in its own window with --window), one after the other, in the session's Wine virtual desktop (1024x768, private Xvfb), started with Enter,
-the pointer moved every 0.5 s. Running, then stopped with Esc: BENCH_SECONDS each (30 unless set),
-after 2 s to settle. CPU and context switches of walker.exe, of wineserver, of explorer.exe (which
+Method: walker.exe in each of its ways of showing the walker (MODES: drawn on the screen, as it is
+unless told, and in its own window with --window), one after the other, in the session's Wine virtual
+desktop (1024x768, private Xvfb), started with a click on Start, the pointer moved every 0.5 s.
+Running, then stopped with a click on Stop: BENCH_SECONDS each (30 unless set), after 2 s to settle. CPU and context switches of walker.exe, of wineserver, of explorer.exe (which
 owns the virtual desktop and repaints its background where the walker asks) and of the X server come
 from /proc (see benchlib.py); walker.exe's memory at the end of the running stretch. Then, still
 running, strace -f follows walker.exe for at most 10 s: a write or writev to a pipe whose other end
@@ -25,6 +25,9 @@ import time
 sys.dont_write_bytecode = True  # no cache left in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import benchlib  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import control_window  # noqa: E402
 
 SETTLE = 2.0
 TRACE_SECONDS = 10.0
@@ -77,6 +80,33 @@ def trace_calls(pid, server, seconds, scratch):
     return {name: n / ticks for name, n in counts.items()}, ticks
 
 
+def click(env, form, part):
+    """Clicks a part of the control window (control_window.py: start-button, close-button). Keys
+    sent to the window of a program started after another one has closed were lost here, clicks
+    are not."""
+    x, y = getattr(control_window.ControlWindow(form), part.replace("-", "_"))
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=env, check=True,
+                   stderr=subprocess.DEVNULL)
+
+
+def title(env, form):
+    found = subprocess.run(["xdotool", "getwindowname", form], env=env, capture_output=True, text=True)
+    return found.stdout.strip()
+
+
+def start_walking(env, form, press, timeout=10.0):
+    """Presses Start with press() until the control window's title shows the walker's position: a
+    press that comes while the window is still settling is lost. False when the walker has not started."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        press()
+        for _ in range(10):
+            time.sleep(0.1)
+            if title(env, form).startswith("(X:"):
+                return True
+    return False
+
+
 def session_x_server():
     """The Xvfb wine-session.sh started for this session: a child of the shell that runs us."""
     children = benchlib._read(f"/proc/{os.getppid()}/task/{os.getppid()}/children").split()
@@ -87,7 +117,7 @@ def session_x_server():
 
 
 def run_mode(exe, arguments, seconds, env):
-    """The figures of one run of walker.exe with arguments, or None when its window did not appear."""
+    """The figures of one run of walker.exe with arguments, or None when it did not start walking."""
     prefix = env["WINEPREFIX"]
     program = subprocess.Popen(["wine", exe] + arguments, env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
@@ -105,7 +135,8 @@ def run_mode(exe, arguments, seconds, env):
         watched = [(name, p) for name, p in watched if p]
         pids = [p for _, p in watched]
 
-        benchlib.key(env, form, "Return")
+        if not start_walking(env, form, lambda: click(env, form, "start-button")):
+            return None
         trace_seconds = min(seconds, TRACE_SECONDS)
         mover = benchlib.move_pointer(env, SETTLE + seconds + trace_seconds + 2)
         time.sleep(SETTLE)
@@ -115,13 +146,13 @@ def run_mode(exe, arguments, seconds, env):
             per_tick, ticks = trace_calls(pid, server, trace_seconds, scratch)
         mover.terminate()
         mover.wait()
-        benchlib.key(env, form, "Escape")
+        click(env, form, "start-button")  # Stop, now
         time.sleep(SETTLE)
         stopped = benchlib.measure(pids, seconds)
         memory["VmHWM"] = benchlib.memory_kb(pid)["VmHWM"]
     finally:
         if form:
-            benchlib.close_window(env, form)
+            click(env, form, "close-button")
         try:
             program.wait(timeout=10)
         except subprocess.TimeoutExpired:
@@ -144,7 +175,7 @@ def main():
         print()
         figures = run_mode(exe, arguments, seconds, env)
         if not figures:
-            print(f"walker.exe {label}: its window did not appear")
+            print(f"walker.exe {label}: left out, it did not start walking")
             status = 1
             continue
         watched, running, stopped, memory, per_tick, ticks = figures

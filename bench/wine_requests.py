@@ -25,7 +25,7 @@ import time
 sys.dont_write_bytecode = True  # no cache left in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import benchlib  # noqa: E402
-from wine_figures import MODES  # noqa: E402
+from wine_figures import MODES, start_walking  # noqa: E402
 
 SKIPPED_TICKS = 10
 
@@ -81,7 +81,9 @@ def requests_of(prefix, exe, arguments, ticks):
             pid = benchlib.wine_process(prefix, "walker.exe")
             if not form or not pid:
                 return "left out, walker.exe's window did not appear"
-            benchlib.key(env, form, "Return")
+            # The program is the first in this session, where a key reaches it.
+            if not start_walking(env, form, lambda: benchlib.key(env, form, "Return")):
+                return "left out, the walker did not start"
             for _ in range(600):
                 time.sleep(0.5)
                 found = count_requests(trace_path, pid, ticks)
