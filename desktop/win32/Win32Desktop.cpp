@@ -233,17 +233,21 @@ namespace {
 using TKeptSections = TKept<TWin32Bitmap::TSection, 8>;
 constexpr int64_t kKeptPixels = 256 * 256;
 
-}  // namespace
-
-TWin32Bitmap::TWin32Bitmap(int32_t width, int32_t height)
+// A kept section of the size, or else a new one; a bitmap with no pixels still has one pixel's.
+std::unique_ptr<TWin32Bitmap::TSection> SectionFor(int32_t width, int32_t height)
 {
     const int32_t w = width > 0 ? width : 1;
     const int32_t h = height > 0 ? height : 1;
-    section_ = TKeptSections::Instance().Take([w, h](const TSection& s) { return s.Width == w && s.Height == h; });
-    if (!section_) {
-        section_ = std::make_unique<TSection>(w, h);
-    }
-    view_ = TPixelView{width > 0 ? width : 0, height > 0 ? height : 0, w, section_->Bits};
+    auto kept = TKeptSections::Instance().Take([w, h](const auto& s) { return s.Width == w && s.Height == h; });
+    return kept ? std::move(kept) : std::make_unique<TWin32Bitmap::TSection>(w, h);
+}
+
+}  // namespace
+
+TWin32Bitmap::TWin32Bitmap(int32_t width, int32_t height)
+    : section_(SectionFor(width, height)),
+      view_{width > 0 ? width : 0, height > 0 ? height : 0, section_->Width, section_->Bits}
+{
 }
 
 TWin32Bitmap::~TWin32Bitmap()
