@@ -21,7 +21,7 @@ struct TFormRecord {
     ScopedGdiObject<HFONT> CjkFont;  // for text the form's face cannot draw, such as Chinese
     TBitmap Buffer;                  // the client area painted off the screen, kept from one paint to the next
     std::wstring Caption;            // the title the window was given last
-    std::wstring Scratch;            // a title on its way, converted here so a title of the same length allocates nothing
+    std::wstring Scratch;            // the next title, converted into storage kept for it
 };
 
 bool IsAscii(const std::wstring& text)
@@ -255,9 +255,9 @@ void TWin32WindowBackend::CreateFormWindow(TForm& form)
     RECT frame{0, 0, form.ClientWidth(), form.ClientHeight()};
     ::AdjustWindowRectEx(&frame, style, FALSE, 0);
     record->Caption = WideFromUtf8(form.Caption());
-    record->Handle = ::CreateWindowExW(0, kFormClass, record->Caption.c_str(), style, form.Position().X, form.Position().Y,
-                                       frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                                       impl_->Instance, nullptr);
+    record->Handle = ::CreateWindowExW(0, kFormClass, record->Caption.c_str(), style, form.Position().X,
+                                       form.Position().Y, frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                       nullptr, impl_->Instance, nullptr);
     if (!record->Handle) {
         ThrowLastError("CreateWindowEx");
     }
