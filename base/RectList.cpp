@@ -39,3 +39,12 @@ std::vector<TRect> SubtractRects(const std::vector<TRect>& a, const std::vector<
     }
     return rest;
 }
+
+TRectList::TRectList(const TRect& r)
+{
+    if (!r.IsEmpty()) {
+        rects_.push_back(r);
+    }
+}
+
+void TRectList::Subtract(const std::vector<TRect>& cuts) { rects_ = SubtractRects(rects_, cuts); }

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "tests/DesktopHarness.h"
+#include "tests/BackendTest.h"
 #include "toolkit/Graphics.h"
 
 namespace {
@@ -10,15 +10,8 @@ namespace {
 constexpr TColor32 kWhite = 0x00FFFFFF;
 constexpr TColor32 kGrey = 0x00808080;
 
-class Canvas : public ::testing::TestWithParam<std::string> {
+class CanvasFixture : public BackendFixture {
 protected:
-    void SetUp() override
-    {
-        harness_ = MakeHarness(GetParam());
-        SetDesktop(&harness_->Surface());
-    }
-    void TearDown() override { SetDesktop(nullptr); }
-
     static std::unique_ptr<TBitmap> Patterned(int32_t w, int32_t h)
     {
         auto b = std::make_unique<TBitmap>();
@@ -37,9 +30,9 @@ protected:
         b->Canvas()->FillRect(Bounds(0, 0, w, h), c);
         return b;
     }
-
-    std::unique_ptr<TDesktopHarness> harness_;
 };
+
+class Canvas : public OnEachBackend<CanvasFixture> {};
 
 TEST_P(Canvas, NewBitmapIsWhiteAndResizingKeepsWhatFits)
 {
@@ -51,43 +44,44 @@ TEST_P(Canvas, NewBitmapIsWhiteAndResizingKeepsWhatFits)
     EXPECT_EQ(b->Height(), 3);
 }
 
-TEST_P(Canvas, CopyRectCopiesOnlyWhatLiesInsideBothBitmaps)
+struct CopyCase {
+    const char* Name;
+    TRect Dest, Source;
+};
+
+const CopyCase kCopyCases[] = {
+    {"Inside", {2, 2, 6, 6}, {1, 1, 5, 5}},
+    {"SourceHangsOffTheTopLeft", {0, 0, 6, 6}, {-2, -3, 4, 3}},
+    {"DestinationHangsOffTheBottomRight", {6, 7, 12, 13}, {0, 0, 6, 6}},
+    {"NoArea", {3, 3, 3, 8}, {0, 0, 0, 5}},
+};
+
+class CanvasCopy : public OnEachBackendWithCase<CanvasFixture, CopyCase> {};
+
+TEST_P(CanvasCopy, CopyRectCopiesOnlyWhatLiesInsideBothBitmaps)
 {
-    struct Case {
-        const char* Name;
-        TRect Dest, Source;
-    } cases[] = {
-        {"inside", {2, 2, 6, 6}, {1, 1, 5, 5}},
-        {"source hangs off the top left", {0, 0, 6, 6}, {-2, -3, 4, 3}},
-        {"destination hangs off the bottom right", {6, 7, 12, 13}, {0, 0, 6, 6}},
-        {"no area", {3, 3, 3, 8}, {0, 0, 0, 5}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        auto src = Patterned(8, 8);
-        auto dst = Filled(10, 10, kGrey);
-        dst->Canvas()->CopyRect(c.Dest, *src->Canvas(), c.Source);
-        for (int32_t y = 0; y < 10; ++y) {
-            for (int32_t x = 0; x < 10; ++x) {
-                const TPoint from = Point(x - c.Dest.Left + c.Source.Left, y - c.Dest.Top + c.Source.Top);
-                const bool copied = c.Dest.Contains(Point(x, y)) && Rect(0, 0, 8, 8).Contains(from);
-                ASSERT_EQ(dst->Pixels().At(x, y), copied ? UniquePattern(from.X, from.Y) : kGrey)
-                    << "at " << Point(x, y);
-            }
-        }
-    }
+    const CopyCase& c = Case();
+    auto src = Patterned(8, 8);
+    auto dst = Filled(10, 10, kGrey);
+    dst->Canvas()->CopyRect(c.Dest, *src->Canvas(), c.Source);
+    EXPECT_TRUE(ShowsPixels(dst->Pixels(), Rect(0, 0, 10, 10), [&c](int32_t x, int32_t y) {
+        const TPoint from = Point(x - c.Dest.Left + c.Source.Left, y - c.Dest.Top + c.Source.Top);
+        const bool copied = c.Dest.Contains(Point(x, y)) && Rect(0, 0, 8, 8).Contains(from);
+        return copied ? UniquePattern(from.X, from.Y) : kGrey;
+    }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, CanvasCopy,
+                         ::testing::Combine(::testing::ValuesIn(HarnessNames()), ::testing::ValuesIn(kCopyCases)),
+                         BackendAndCaseName<CopyCase>);
 
 TEST_P(Canvas, CopyRectStretchesWhenTheSizesDiffer)
 {
     auto src = Patterned(2, 2);
     auto dst = Filled(4, 4, kGrey);
     dst->Canvas()->CopyRect(Rect(0, 0, 4, 4), *src->Canvas(), Rect(0, 0, 2, 2));
-    for (int32_t y = 0; y < 4; ++y) {
-        for (int32_t x = 0; x < 4; ++x) {
-            EXPECT_EQ(dst->Pixels().At(x, y), UniquePattern(x / 2, y / 2)) << "at " << Point(x, y);
-        }
-    }
+    EXPECT_TRUE(ShowsPixels(dst->Pixels(), Rect(0, 0, 4, 4),
+                            [](int32_t x, int32_t y) { return UniquePattern(x / 2, y / 2); }));
 }
 
 TEST_P(Canvas, DrawLeavesTheTransparentColourOutOnlyWhenTransparent)
@@ -100,16 +94,13 @@ TEST_P(Canvas, DrawLeavesTheTransparentColourOutOnlyWhenTransparent)
         picture->SetTransparent(transparent);
         auto dst = Filled(8, 8, kGrey);
         dst->Canvas()->Draw(1, 2, picture.get());
-        for (int32_t y = 0; y < 8; ++y) {
-            for (int32_t x = 0; x < 8; ++x) {
-                TColor32 want = kGrey;
-                if (Rect(1, 2, 6, 7).Contains(Point(x, y))) {
-                    const TColor32 own = picture->Pixels().At(x - 1, y - 2);
-                    want = transparent && own == kWhite ? kGrey : own;
-                }
-                ASSERT_EQ(dst->Pixels().At(x, y), want) << "at " << Point(x, y);
+        EXPECT_TRUE(ShowsPixels(dst->Pixels(), Rect(0, 0, 8, 8), [&](int32_t x, int32_t y) {
+            if (!Rect(1, 2, 6, 7).Contains(Point(x, y))) {
+                return kGrey;
             }
-        }
+            const TColor32 own = picture->Pixels().At(x - 1, y - 2);
+            return transparent && own == kWhite ? kGrey : own;
+        }));
     }
 }
 
@@ -122,17 +113,12 @@ TEST_P(Canvas, ScreenCanvasReadsAndWritesTheScreenAndDropsWhatFallsOff)
     canvas.CopyRect(Rect(1014, 100, 1034, 110), *src->Canvas(), Rect(0, 0, 20, 10));
     auto back = Filled(20, 10, kGrey);
     back->Canvas()->CopyRect(Rect(0, 0, 20, 10), canvas, Rect(1014, 100, 1034, 110));
-    for (int32_t y = 0; y < 10; ++y) {
-        for (int32_t x = 0; x < 10; ++x) {
-            ASSERT_EQ(back->Pixels().At(x, y), UniquePattern(x, y)) << "at " << Point(x, y);
-        }
-    }
+    EXPECT_TRUE(ShowsPixels(back->Pixels(), Rect(0, 0, 10, 10), UniquePattern));
     screen.reset();
     harness_->Surface().RedrawWindow(nullptr);
     harness_->ProcessMessages();
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, Canvas, ::testing::ValuesIn(HarnessNames()),
-                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, Canvas, ::testing::ValuesIn(HarnessNames()), BackendName);
 
 }  // namespace

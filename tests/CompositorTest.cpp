@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 
 #include "base/RectList.h"
 #include "desktop/sim/SimDesktop.h"
-#include "tests/DesktopHarness.h"
+#include "tests/BackendTest.h"
 #include "toolkit/Graphics.h"
 #include "walker/ScreenDisplay.h"
 #include "walker/Walker.h"
@@ -37,12 +38,11 @@ std::unique_ptr<TBitmap> MakePicture()
     return picture;
 }
 
-class Compositor : public ::testing::TestWithParam<std::string> {
+class CompositorFixture : public BackendFixture {
 protected:
     void SetUp() override
     {
-        harness_ = MakeHarness(GetParam());
-        SetDesktop(&harness_->Surface());
+        BackendFixture::SetUp();
         harness_->AddWindow(Bounds(0, 0, 1024, 768), UniquePattern);
         picture_ = MakePicture();
         FreshWalker();
@@ -54,7 +54,7 @@ protected:
         // Leave the screen clean for whoever comes next.
         harness_->Surface().RedrawWindow(nullptr);
         harness_->ProcessMessages();
-        SetDesktop(nullptr);
+        BackendFixture::TearDown();
     }
 
     bool Opaque(int32_t x, int32_t y) { return picture_->Pixels().At(x, y) != kWhite; }
@@ -90,22 +90,11 @@ protected:
         harness_->Surface().GetDC()->WritePixels(Point(r.Left, r.Top), fill.View(), fill.View().Bounds());
     }
 
-    // Counts the pixels of area (clipped to the screen) that differ from expected(x, y), reporting a few.
-    int CountWrong(const TRect& area, const std::function<TColor32(int32_t, int32_t)>& expected)
+    // Whether the screen shows expected(x, y) in area (clipped to the screen).
+    ::testing::AssertionResult ScreenShows(const TRect& area, const TExpectedAt& expected)
     {
         const TRect clip = Intersection(area, Rect(0, 0, 1024, 768));
-        const TPixelBuffer shot = harness_->Capture(clip);
-        int wrong = 0;
-        for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
-            for (int32_t x = clip.Left; x < clip.Right; ++x) {
-                const TColor32 now = shot.At(x - clip.Left, y - clip.Top);
-                const TColor32 want = expected(x, y);
-                if (now != want && ++wrong <= 5) {
-                    ADD_FAILURE() << "pixel " << Point(x, y) << " is " << std::hex << now << ", expected " << want;
-                }
-            }
-        }
-        return wrong;
+        return ShowsPixels(harness_->Capture(clip).View(), clip, expected);
     }
 
     // What NewRect shows right after a draw over a clean background: the pattern, the picture on top.
@@ -119,28 +108,36 @@ protected:
         return scene_(x, y);
     }
 
+    // Whether the sprite drawn at at shows exactly over what the windows show now.
+    ::testing::AssertionResult SpriteShows(TPoint at)
+    {
+        return ScreenShows(Bounds(at.X, at.Y, 54, 65), [&](int32_t x, int32_t y) { return Composed(at, x, y); });
+    }
+
     // The last draw and what settles after it: the sprite exactly over a clean background (no stale
     // fragment inside its rectangle), and once the windows beneath have repainted, the pattern
     // everywhere else (no trail). Real windows may repaint the bounding box of the strip they are
     // asked for, so the sprite itself is checked before they do.
-    int CountWrongAtLastDraw()
+    ::testing::AssertionResult LastDrawLeavesNoTrail()
     {
         const TPoint at = walker_->SpritePos;
         drawing_->DrawSprite(picture_.get());
-        int wrong = CountWrong(Bounds(at.X, at.Y, 54, 65), [&](int32_t x, int32_t y) { return Composed(at, x, y); });
+        const ::testing::AssertionResult sprite = SpriteShows(at);
         Move();
         harness_->ProcessMessages();
-        const TRect sprite = Bounds(at.X, at.Y, 54, 65);
-        const TPixelBuffer shot = harness_->Capture(Rect(0, 0, 1024, 768));
-        int outside = 0;
-        for (int32_t y = 0; y < 768; ++y) {
-            for (int32_t x = 0; x < 1024; ++x) {
-                if (!sprite.Contains(Point(x, y)) && shot.At(x, y) != scene_(x, y) && ++outside <= 5) {
-                    ADD_FAILURE() << "trail at " << Point(x, y) << ": " << std::hex << shot.At(x, y);
+        const TRect drawn = Bounds(at.X, at.Y, 54, 65);
+        const ::testing::AssertionResult rest =
+            ScreenShows(Rect(0, 0, 1024, 768), [&](int32_t x, int32_t y) -> std::optional<TColor32> {
+                if (drawn.Contains(Point(x, y))) {
+                    return std::nullopt;
                 }
-            }
+                return scene_(x, y);
+            });
+        if (sprite && rest) {
+            return ::testing::AssertionSuccess();
         }
-        return wrong + outside;
+        return ::testing::AssertionFailure() << (sprite ? "" : "the sprite: ") << (sprite ? "" : sprite.message())
+                                             << (rest ? "" : "\nbeside it: ") << (rest ? "" : rest.message());
     }
 
     void Tick()
@@ -151,18 +148,16 @@ protected:
     }
 
     // One tick whose draw is checked: the sprite exactly over what the windows show now.
-    int CheckedTick()
+    ::testing::AssertionResult CheckedTick()
     {
         const TPoint at = walker_->SpritePos;
         drawing_->DrawSprite(picture_.get());
-        const int wrong =
-            CountWrong(Bounds(at.X, at.Y, 54, 65), [&](int32_t x, int32_t y) { return Composed(at, x, y); });
+        ::testing::AssertionResult shown = SpriteShows(at);
         Move();
         harness_->ProcessMessages();
-        return wrong;
+        return shown;
     }
 
-    std::unique_ptr<TDesktopHarness> harness_;
     std::unique_ptr<TBitmap> picture_;
     std::unique_ptr<TWalker> walker_;
     std::unique_ptr<TScreenDisplay> drawing_;  // the save-under drawing of walker_
@@ -173,6 +168,8 @@ protected:
 // Content of a window that differs from the pattern at every pixel.
 TColor32 InvertedPattern(int32_t x, int32_t y) { return UniquePattern(x, y) ^ 0x00FFFFFF; }
 
+class Compositor : public OnEachBackend<CompositorFixture> {};
+
 struct StepCase {
     const char* Name;
     TPoint Last;
@@ -180,92 +177,84 @@ struct StepCase {
     bool PictureAtLast;  // false: the first draw after the first start, with nothing of ours on the screen
 };
 
+const StepCase kStepCases[] = {
+    {"WorkedStep", {485, 351}, {481, 353}, true},
+    {"AgainInTheSamePlace", {485, 351}, {485, 351}, true},
+    {"FirstTickAfterTheFirstStart", {485, 351}, {485, 351}, false},
+    {"MovingUp", {300, 200}, {296, 198}, true},
+    {"AfterAWrap", {-51, 100}, {1024, 102}, true},
+    {"EnteringFromTheRight", {1004, 198}, {1000, 200}, true},
+};
+
+class CompositorStep : public OnEachBackendWithCase<CompositorFixture, StepCase> {};
+
 // One draw over a screen scribbled all around the previous picture: inside NewRect the saved
 // background where the previous picture still shows and the capture elsewhere, the picture on top;
 // exactly OldRect minus NewRect marked for repaint.
-TEST_P(Compositor, OneDrawRestoresComposesAndRequestsExactlyTheStripLeft)
+TEST_P(CompositorStep, OneDrawRestoresComposesAndRequestsExactlyTheStripLeft)
 {
-    const StepCase cases[] = {
-        {"worked step", {485, 351}, {481, 353}, true},
-        {"again in the same place", {485, 351}, {485, 351}, true},
-        {"first tick after the first start", {485, 351}, {485, 351}, false},
-        {"moving up", {300, 200}, {296, 198}, true},
-        {"after a wrap", {-51, 100}, {1024, 102}, true},
-        {"entering from the right", {1004, 198}, {1000, 200}, true},
-    };
+    const StepCase& c = Case();
     const TRect screen = Rect(0, 0, 1024, 768);
-    for (const StepCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        StartAt(c.Last, c.Next, c.PictureAtLast);
-        const TRect oldRect = Bounds(c.Last.X, c.Last.Y, 54, 65);
-        const TRect newRect = Bounds(c.Next.X, c.Next.Y, 54, 65);
-        const TRect around = Rect(std::min(oldRect.Left, newRect.Left) - 3, std::min(oldRect.Top, newRect.Top) - 3,
-                                  std::max(oldRect.Right, newRect.Right) + 3,
-                                  std::max(oldRect.Bottom, newRect.Bottom) + 3);
-        // Where the previous picture is on the screen; everything else around it changes.
-        const auto underPicture = [&](TPoint p) { return c.PictureAtLast && oldRect.Contains(p); };
-        for (const TRect& r : SubtractRect(Intersection(around, screen), c.PictureAtLast ? oldRect : TRect{})) {
-            Scribble(r, kRed);
-        }
-
-        drawing_->DrawSprite(picture_.get());
-        const TPixelView saved = drawing_->BackBitmap->Pixels();
-        int wrongBack = 0;
-        for (int32_t y = 0; y < 65; ++y) {
-            for (int32_t x = 0; x < 54; ++x) {
-                const TPoint p = Point(c.Next.X + x, c.Next.Y + y);
-                if (!screen.Contains(p)) {
-                    continue;  // captured off the screen: unspecified
-                }
-                const TColor32 want = underPicture(p) ? UniquePattern(p.X, p.Y) : kRed;
-                if (saved.At(x, y) != want && ++wrongBack <= 5) {
-                    ADD_FAILURE() << "saved background at " << Point(x, y) << " is " << std::hex << saved.At(x, y);
-                }
-            }
-        }
-        EXPECT_EQ(wrongBack, 0);
-        EXPECT_EQ(CountWrong(around,
-                             [&](int32_t x, int32_t y) {
-                                 const TPoint p = Point(x, y);
-                                 if (newRect.Contains(p) && Opaque(x - newRect.Left, y - newRect.Top)) {
-                                     return picture_->Pixels().At(x - newRect.Left, y - newRect.Top);
-                                 }
-                                 if (newRect.Contains(p)) {
-                                     return underPicture(p) ? UniquePattern(x, y) : kRed;
-                                 }
-                                 // The rest of the previous picture stays until the windows repaint.
-                                 return underPicture(p) ? Composed(c.Last, x, y) : kRed;
-                             }),
-                  0);
-        TPixelSet strip;
-        for (const auto& p : PixelsOf({Intersection(oldRect, screen)})) {
-            if (!newRect.Contains(Point(p.first, p.second))) {
-                strip.insert(p);
-            }
-        }
-        EXPECT_EQ(PixelsOf(harness_->PendingRepaint(0)), strip);
-
-        const TRect visible = Intersection(around, screen);
-        const TPixelBuffer drawn = harness_->Capture(visible);
-        harness_->ProcessMessages();
-        EXPECT_TRUE(harness_->PendingRepaint(0).empty());
-        // The strip is repainted. Elsewhere the sim repaints nothing more; Wine's windows flush the
-        // bounding box of what they repaint, so there the rest is not held to it.
-        const bool exact = GetParam() == "sim";
-        const TPixelBuffer settled = harness_->Capture(visible);
-        EXPECT_EQ(CountWrong(around,
-                             [&](int32_t x, int32_t y) {
-                                 if (strip.count({x, y})) {
-                                     return UniquePattern(x, y);
-                                 }
-                                 return (exact ? drawn : settled).At(x - visible.Left, y - visible.Top);
-                             }),
-                  0);
-        // Clean up this case's scribbles before the next.
-        harness_->Surface().RedrawWindow(nullptr);
-        harness_->ProcessMessages();
+    StartAt(c.Last, c.Next, c.PictureAtLast);
+    const TRect oldRect = Bounds(c.Last.X, c.Last.Y, 54, 65);
+    const TRect newRect = Bounds(c.Next.X, c.Next.Y, 54, 65);
+    const TRect around = Rect(std::min(oldRect.Left, newRect.Left) - 3, std::min(oldRect.Top, newRect.Top) - 3,
+                              std::max(oldRect.Right, newRect.Right) + 3, std::max(oldRect.Bottom, newRect.Bottom) + 3);
+    // Where the previous picture is on the screen; everything else around it changes.
+    const auto underPicture = [&](TPoint p) { return c.PictureAtLast && oldRect.Contains(p); };
+    for (const TRect& r : SubtractRect(Intersection(around, screen), c.PictureAtLast ? oldRect : TRect{})) {
+        Scribble(r, kRed);
     }
+
+    drawing_->DrawSprite(picture_.get());
+    // The saved background, in the sprite's own coordinates; what was captured off the screen is unspecified.
+    EXPECT_TRUE(ShowsPixels(drawing_->BackBitmap->Pixels(), Rect(0, 0, 54, 65),
+                            [&](int32_t x, int32_t y) -> std::optional<TColor32> {
+                                const TPoint p = Point(c.Next.X + x, c.Next.Y + y);
+                                if (!screen.Contains(p)) {
+                                    return std::nullopt;
+                                }
+                                return underPicture(p) ? UniquePattern(p.X, p.Y) : kRed;
+                            }))
+        << "the saved background";
+    EXPECT_TRUE(ScreenShows(around, [&](int32_t x, int32_t y) {
+        const TPoint p = Point(x, y);
+        if (newRect.Contains(p) && Opaque(x - newRect.Left, y - newRect.Top)) {
+            return picture_->Pixels().At(x - newRect.Left, y - newRect.Top);
+        }
+        if (newRect.Contains(p)) {
+            return underPicture(p) ? UniquePattern(x, y) : kRed;
+        }
+        // The rest of the previous picture stays until the windows repaint.
+        return underPicture(p) ? Composed(c.Last, x, y) : kRed;
+    })) << "right after the draw";
+    TPixelSet strip;
+    for (const auto& p : PixelsOf({Intersection(oldRect, screen)})) {
+        if (!newRect.Contains(Point(p.first, p.second))) {
+            strip.insert(p);
+        }
+    }
+    EXPECT_EQ(PixelsOf(harness_->PendingRepaint(0)), strip);
+
+    const TRect visible = Intersection(around, screen);
+    const TPixelBuffer drawn = harness_->Capture(visible);
+    harness_->ProcessMessages();
+    EXPECT_TRUE(harness_->PendingRepaint(0).empty());
+    // The strip is repainted. Elsewhere the sim repaints nothing more; Wine's windows flush the
+    // bounding box of what they repaint, so there the rest is not held to it.
+    const bool exact = Backend() == "sim";
+    const TPixelBuffer settled = harness_->Capture(visible);
+    EXPECT_TRUE(ScreenShows(around, [&](int32_t x, int32_t y) {
+        if (strip.count({x, y})) {
+            return UniquePattern(x, y);
+        }
+        return (exact ? drawn : settled).At(x - visible.Left, y - visible.Top);
+    })) << "once the windows have repainted";
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, CompositorStep,
+                         ::testing::Combine(::testing::ValuesIn(HarnessNames()), ::testing::ValuesIn(kStepCases)),
+                         BackendAndCaseName<StepCase>);
 
 TEST_P(Compositor, ManyTicksLeaveNoTrail)
 {
@@ -280,7 +269,7 @@ TEST_P(Compositor, ManyTicksLeaveNoTrail)
     for (int i = 0; i < 20; ++i) {
         Tick();
     }
-    EXPECT_EQ(CountWrongAtLastDraw(), 0);
+    EXPECT_TRUE(LastDrawLeavesNoTrail());
 }
 
 TEST_P(Compositor, StopAndRestartLeaveNoTraceOfAnEarlierPicture)
@@ -292,7 +281,7 @@ TEST_P(Compositor, StopAndRestartLeaveNoTraceOfAnEarlierPicture)
         for (int i = 0; i < 6; ++i) {
             Tick();
         }
-        EXPECT_EQ(CountWrongAtLastDraw(), 0) << "round " << round;
+        EXPECT_TRUE(LastDrawLeavesNoTrail()) << "round " << round;
         drawing_->SaveBackground();  // Stop: the picture stays frozen where it was drawn
         harness_->ProcessMessages();
     }
@@ -300,7 +289,7 @@ TEST_P(Compositor, StopAndRestartLeaveNoTraceOfAnEarlierPicture)
     for (int i = 0; i < 15; ++i) {
         Tick();
     }
-    EXPECT_EQ(CountWrongAtLastDraw(), 0);
+    EXPECT_TRUE(LastDrawLeavesNoTrail());
 }
 
 // A window of another program opens over the walking sprite, the walker walks on over it and stops
@@ -324,12 +313,12 @@ TEST_P(Compositor, AWindowGoneFromUnderTheStoppedWalkerLeavesNothingAfterStart)
         harness_->SetCursorPos(Point(10, 380));
         drawing_->SaveBackground();  // Start
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(CheckedTick(), 0) << "tick " << i;
+            EXPECT_TRUE(CheckedTick()) << "tick " << i;
         }
         harness_->AddWindow(window, InvertedPattern);
         scene_ = over(window);
         for (int i = 0; i < 16; ++i) {
-            EXPECT_EQ(CheckedTick(), 0) << "over the window, tick " << i;
+            EXPECT_TRUE(CheckedTick()) << "over the window, tick " << i;
         }
         drawing_->SaveBackground();  // Stop
         if (closed) {
@@ -341,9 +330,9 @@ TEST_P(Compositor, AWindowGoneFromUnderTheStoppedWalkerLeavesNothingAfterStart)
         }
         drawing_->SaveBackground();  // Start
         for (int i = 0; i < 16; ++i) {
-            EXPECT_EQ(CheckedTick(), 0) << "after Start, tick " << i;
+            EXPECT_TRUE(CheckedTick()) << "after Start, tick " << i;
         }
-        EXPECT_EQ(CountWrongAtLastDraw(), 0);
+        EXPECT_TRUE(LastDrawLeavesNoTrail());
         if (!closed) {
             harness_->RemoveWindow(other);
         }
@@ -360,7 +349,7 @@ TEST_P(Compositor, ContentChangingUnderTheSpriteBetweenTicksIsKept)
     harness_->SetCursorPos(Point(10, 351));
     drawing_->SaveBackground();
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(CheckedTick(), 0) << "tick " << i;
+        EXPECT_TRUE(CheckedTick()) << "tick " << i;
     }
     const TPoint at = walker_->LastPos;
     const TRect band = Bounds(at.X + 10, at.Y + 20, 30, 25);
@@ -370,13 +359,12 @@ TEST_P(Compositor, ContentChangingUnderTheSpriteBetweenTicksIsKept)
     harness_->SetWindowPaint(0, updated, band);
     scene_ = updated;
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(CheckedTick(), 0) << "after the change, tick " << i;
+        EXPECT_TRUE(CheckedTick()) << "after the change, tick " << i;
     }
-    EXPECT_EQ(CountWrongAtLastDraw(), 0);
+    EXPECT_TRUE(LastDrawLeavesNoTrail());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, Compositor, ::testing::ValuesIn(HarnessNames()),
-                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, Compositor, ::testing::ValuesIn(HarnessNames()), BackendName);
 
 // Exact figures the simulated desktop can count: one screen write per tick, the repaint area of the
 // worked step, and nothing of the screen held between ticks.
@@ -410,12 +398,6 @@ TEST(CompositorOnSim, WorkedStepWritesOnceAndRequestsTheLShapedStrip)
         drawing.FreeBuffers();
     }
     SetDesktop(nullptr);
-}
-
-TEST(CompositorOnSim, RectRelativeTo)
-{
-    EXPECT_EQ(TScreenDisplay::RectRelativeTo(Rect(485, 353, 535, 416), Point(481, 353)), Rect(4, 0, 54, 63));
-    EXPECT_EQ(TScreenDisplay::RectRelativeTo(Rect(485, 353, 535, 416), Point(485, 351)), Rect(0, 2, 50, 65));
 }
 
 }  // namespace

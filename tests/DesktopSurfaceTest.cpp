@@ -3,7 +3,7 @@
 #include <set>
 #include <utility>
 
-#include "tests/DesktopHarness.h"
+#include "tests/BackendTest.h"
 
 namespace {
 
@@ -17,12 +17,12 @@ void ExpectDisjoint(const std::vector<TRect>& rects)
     EXPECT_EQ(PixelsOf(rects).size(), total);
 }
 
-class DesktopSurface : public ::testing::TestWithParam<std::string> {
+class DesktopSurfaceFixture : public BackendFixture {
 protected:
-    void SetUp() override { harness_ = MakeHarness(GetParam()); }
     TDesktop& Surface() { return harness_->Surface(); }
-    std::unique_ptr<TDesktopHarness> harness_;
 };
+
+class DesktopSurface : public OnEachBackend<DesktopSurfaceFixture> {};
 
 TEST_P(DesktopSurface, ScreenSizeAndPointer)
 {
@@ -47,12 +47,7 @@ TEST_P(DesktopSurface, PixelsWrittenThroughTheScreenContextReadBack)
         auto screen = Surface().GetDC();
         screen->WritePixels(Point(area.Left, area.Top), drawn.View(), drawn.View().Bounds());
     }
-    const TPixelBuffer back = harness_->Capture(area);
-    for (int32_t y = 0; y < drawn.Height(); ++y) {
-        for (int32_t x = 0; x < drawn.Width(); ++x) {
-            ASSERT_EQ(back.At(x, y), drawn.At(x, y)) << "at " << x << "," << y;
-        }
-    }
+    EXPECT_TRUE(SamePixels(harness_->Capture(area).View(), drawn.View()));
     Surface().RedrawWindow(nullptr);
     harness_->ProcessMessages();
 }
@@ -79,20 +74,11 @@ TEST_P(DesktopSurface, RepaintRequestRepaintsOnlyTheRegionOnceWindowsProcessMess
     harness_->ProcessMessages();
     EXPECT_GT(harness_->PaintCount(0), paintsBefore);
 
-    const TPixelBuffer after = harness_->Capture(screenArea);
-    int wrong = 0;
-    for (int32_t y = screenArea.Top; y < screenArea.Bottom; ++y) {
-        for (int32_t x = screenArea.Left; x < screenArea.Right; ++x) {
-            const TPoint p = Point(x, y);
-            const TColor32 was = before.At(x - screenArea.Left, y - screenArea.Top);
-            const TColor32 now = after.At(x - screenArea.Left, y - screenArea.Top);
-            const TColor32 expected = repaint.Contains(p) || !scribble.Contains(p) ? was : Rgb(255, 0, 0);
-            if (now != expected && ++wrong <= 5) {
-                ADD_FAILURE() << "pixel " << p << " is " << std::hex << now << ", expected " << expected;
-            }
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(ShowsPixels(harness_->Capture(screenArea).View(), screenArea, [&](int32_t x, int32_t y) {
+        const TPoint p = Point(x, y);
+        const TColor32 was = before.At(x - screenArea.Left, y - screenArea.Top);
+        return repaint.Contains(p) || !scribble.Contains(p) ? was : Rgb(255, 0, 0);
+    }));
     Surface().RedrawWindow(nullptr);
     harness_->ProcessMessages();
 }
@@ -101,22 +87,12 @@ TEST_P(DesktopSurface, NullRegionRepaintsTheWholeScreen)
 {
     harness_->AddWindow(Bounds(500, 400, 200, 150), UniquePattern);
     const TRect whole = Bounds(0, 0, 1024, 768);
-    const TPixelBuffer before = harness_->Capture(whole);
+    TPixelBuffer before = harness_->Capture(whole);
     TPixelBuffer blue(1024, 768, Rgb(0, 0, 255));
     Surface().GetDC()->WritePixels(Point(0, 0), blue.View(), blue.View().Bounds());
     Surface().RedrawWindow(nullptr);
     harness_->ProcessMessages();
-    const TPixelBuffer after = harness_->Capture(whole);
-    int wrong = 0;
-    for (int32_t y = 0; y < 768; ++y) {
-        for (int32_t x = 0; x < 1024; ++x) {
-            if (after.At(x, y) != before.At(x, y) && ++wrong <= 5) {
-                ADD_FAILURE() << "pixel " << Point(x, y) << " is " << std::hex << after.At(x, y) << ", was "
-                              << before.At(x, y);
-            }
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(SamePixels(harness_->Capture(whole).View(), before.View()));
 }
 
 struct IntersectCase {
@@ -156,7 +132,6 @@ TEST_P(DesktopSurface, RegionDifferenceLeavesTheLShapedRemainder)
     EXPECT_EQ(PixelsOf(outer->Rects()), PixelsOf({Rect(0, 0, 30, 30)}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, DesktopSurface, ::testing::ValuesIn(HarnessNames()),
-                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, DesktopSurface, ::testing::ValuesIn(HarnessNames()), BackendName);
 
 }  // namespace

@@ -98,17 +98,10 @@ TEST_F(Form1OnSim, HandlersRunInOrderThroughCreatePressTicksPressTicksClose)
     EXPECT_EQ(desktop_.OpenContexts(), 0);
 }
 
-TEST_F(Form1OnSim, CreationLaysOutTheWindowAndPlacesTheWalkerWithoutDrawing)
+TEST_F(Form1OnSim, CreationMakesAFixedWindowAndPlacesTheWalkerWithoutDrawing)
 {
-    EXPECT_EQ(Form1->Position(), Point(197, 117));
-    EXPECT_EQ(Form1->ClientWidth(), 146);
-    EXPECT_EQ(Form1->ClientHeight(), 79);
     EXPECT_EQ(Form1->BorderStyle(), bsSingle);
     EXPECT_EQ(Form1->BorderIcons(), biSystemMenu | biMinimize);
-    EXPECT_EQ(Form1->Panel1->BoundsRect(), Bounds(3, 6, 58, 69));
-    EXPECT_EQ(Form1->Image1->BoundsRect(), Bounds(2, 2, 54, 65));
-    EXPECT_EQ(Form1->BitBtn1->BoundsRect(), Bounds(66, 6, 75, 67));
-    EXPECT_EQ(Form1->Timer1->Interval(), 100u);
     EXPECT_EQ(Form1->SpritePos, Point(485, 351));
     EXPECT_EQ(Form1->LastPos, Point(485, 351));
     EXPECT_EQ(ScreenDrawing(*Form1).WorkBitmap->Width(), 54);

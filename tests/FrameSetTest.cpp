@@ -59,16 +59,10 @@ TEST_P(FrameSet, StoredArtKeepsCountSizeOrderAndMasks)
         EXPECT_EQ(frame.Pixels().At(0, 64), kWhite);
         // White exactly where the art is transparent: masked pixels stay white and no opaque
         // colour has turned white in 16 bits.
-        int wrong = 0;
-        for (int32_t y = 0; y < 65; ++y) {
-            for (int32_t x = 0; x < 54; ++x) {
-                const bool white = frame.Pixels().At(x, y) == kWhite;
-                if (white != art[i].Mask.Masked(x, y) && ++wrong <= 5) {
-                    ADD_FAILURE() << "at " << x << "," << y << " white " << white << ", masked "
-                                  << art[i].Mask.Masked(x, y);
-                }
-            }
-        }
+        EXPECT_TRUE(PixelsMatch(
+            Rect(0, 0, 54, 65), [&](int32_t x, int32_t y) { return frame.Pixels().At(x, y) == kWhite ? kWhite : 0; },
+            [&](int32_t x, int32_t y) { return art[i].Mask.Masked(x, y) ? kWhite : 0; }))
+            << "white is where the art is masked (000000: any colour but white)";
         for (size_t j = 0; j < i; ++j) {
             EXPECT_FALSE(SamePixels(frame.Pixels(), Frames[j]->Pixels())) << "same as frame " << j;
         }
@@ -78,7 +72,7 @@ TEST_P(FrameSet, StoredArtKeepsCountSizeOrderAndMasks)
     EXPECT_TRUE(SamePixels(Shown()->Pixels(), Frames[0]->Pixels()));
 }
 
-TEST_P(FrameSet, TicksCycleOnAcrossStopAndStart)
+TEST_P(FrameSet, TicksCycleThroughTheFramesOnTheTagAlone)
 {
     BuildWalkerFrames();
     const int32_t running[] = {1, 2, 3, 0, 1, 2};
@@ -89,7 +83,7 @@ TEST_P(FrameSet, TicksCycleOnAcrossStopAndStart)
         ShowFrame(*i, *image1_);
         EXPECT_TRUE(SamePixels(Shown()->Pixels(), Frames[*i]->Pixels())) << "tick to " << expected;
     }
-    // Stopping and starting the timer touches nothing of the tag: the next tick goes on from 2.
+    // The tag alone carries the cycle: nothing else remembers the frame, so the next ticks go on from 2.
     const int32_t afterRestart[] = {3, 0, 1};
     for (int32_t expected : afterRestart) {
         EXPECT_EQ(NextFrameIndex(*imageList1_, timer1_), expected);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,27 +80,6 @@ inline TRect AroundBoth(const TRect& last, const TRect& shown)
                       std::max(last.Right, shown.Right), std::max(last.Bottom, shown.Bottom));
     }
     return Rect(around.Left - 8, around.Top - 8, around.Right + 8, around.Bottom + 8);
-}
-
-// How many pixels of seen (the screen's pixels in r) differ from expected, with the first five
-// of them described in wrong.
-inline int CountWrong(const TPixelBuffer& seen, const TRect& r,
-                      const std::function<TColor32(int32_t x, int32_t y)>& expected, std::string& wrong)
-{
-    int count = 0;
-    for (int32_t y = r.Top; y < r.Bottom; ++y) {
-        for (int32_t x = r.Left; x < r.Right; ++x) {
-            const TColor32 now = seen.At(x - r.Left, y - r.Top);
-            const TColor32 want = expected(x, y);
-            if (now != want && ++count <= 5) {
-                char line[96];
-                std::snprintf(line, sizeof line, "\n  (%d, %d) is %06x, expected %06x", static_cast<int>(x),
-                              static_cast<int>(y), static_cast<unsigned>(now), static_cast<unsigned>(want));
-                wrong += line;
-            }
-        }
-    }
-    return count;
 }
 
 // Writes pixels as a PPM file named name in $WALKER_TEST_SCREENSHOTS, for a person to look at, when

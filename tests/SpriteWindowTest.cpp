@@ -82,22 +82,12 @@ protected:
         BackendTest::TearDown();
     }
 
-    // Pixels of the band the walker crosses (clipped to the screen) that are not what is expected.
-    int Wrong(const TBitmap* picture, TPoint at)
+    // Whether the band the walker crosses shows picture at at (none: no picture) over the pattern.
+    ::testing::AssertionResult Shows(const TBitmap* picture, TPoint at)
     {
         const TRect band = Rect(0, 300, 1024, 460);
-        const TPixelBuffer shot = harness_->Capture(band);
-        int wrong = 0;
-        for (int32_t y = band.Top; y < band.Bottom; ++y) {
-            for (int32_t x = band.Left; x < band.Right; ++x) {
-                const TColor32 seen = shot.At(x - band.Left, y - band.Top);
-                const TColor32 want = Expected(picture, at, x, y);
-                if (seen != want && ++wrong <= 5) {
-                    ADD_FAILURE() << "pixel " << Point(x, y) << " is " << std::hex << seen << ", expected " << want;
-                }
-            }
-        }
-        return wrong;
+        return ShowsPixels(harness_->Capture(band).View(), band,
+                           [picture, at](int32_t x, int32_t y) { return Expected(picture, at, x, y); });
     }
 
     const TBitmap* Tick(int i)
@@ -118,23 +108,23 @@ protected:
 // and what it has moved off shows again; Stop leaves it where it stands, and closing takes it away.
 TEST_P(SpriteWindowDisplay, ShowsEachPictureWhereTheWalkerIsStaysOnStopAndGoesAtClose)
 {
-    EXPECT_EQ(Wrong(nullptr, {}), 0) << "made, the window is not shown yet";
+    EXPECT_TRUE(Shows(nullptr, {})) << "made, the window is not shown yet";
     for (int i = 0; i < 12; ++i) {
         const TBitmap* picture = Tick(i);
-        EXPECT_EQ(Wrong(picture, walker_.LastPos), 0) << "tick " << i;
+        EXPECT_TRUE(Shows(picture, walker_.LastPos)) << "tick " << i;
     }
     display_->SaveBackground();  // Stop
     harness_->ProcessMessages();
-    EXPECT_EQ(Wrong(pictures_[1].get(), walker_.LastPos), 0) << "stopped";
+    EXPECT_TRUE(Shows(pictures_[1].get(), walker_.LastPos)) << "stopped";
     display_->SaveBackground();  // Start
     for (int i = 12; i < 15; ++i) {
         const TBitmap* picture = Tick(i);
-        EXPECT_EQ(Wrong(picture, walker_.LastPos), 0) << "tick " << i;
+        EXPECT_TRUE(Shows(picture, walker_.LastPos)) << "tick " << i;
     }
     display_->WipeScreen();
     display_->FreeBuffers();
     harness_->ProcessMessages();
-    EXPECT_EQ(Wrong(nullptr, {}), 0) << "closed";
+    EXPECT_TRUE(Shows(nullptr, {})) << "closed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SpriteWindowDisplay, ::testing::ValuesIn(HarnessNames()), BackendName);
@@ -205,14 +195,14 @@ TEST(SimSpriteWindow, StaysAboveEveryWindowAndWhatItUncoversShowsAgain)
             picture.View().At(x, y) = Rgb(200, 10, static_cast<uint8_t>(x + y));
         }
     }
-    const auto sceneIs = [&desktop](const std::function<TColor32(int32_t, int32_t)>& expected) {
-        int wrong = 0;
-        for (int32_t y = 0; y < 150; ++y) {
-            for (int32_t x = 0; x < 200; ++x) {
-                wrong += desktop.Pixel(x, y) != expected(x, y) || desktop.ScenePixel(x, y) != expected(x, y);
-            }
-        }
-        return wrong;
+    // Both the screen and the scene it settles to.
+    const auto sceneIs = [&desktop](const TPixelAt& expected) {
+        const TRect screen = Rect(0, 0, 200, 150);
+        const ::testing::AssertionResult shown =
+            PixelsMatch(screen, [&desktop](int32_t x, int32_t y) { return desktop.Pixel(x, y); }, expected);
+        return shown ? PixelsMatch(screen, [&desktop](int32_t x, int32_t y) { return desktop.ScenePixel(x, y); },
+                                   expected)
+                     : shown;
     };
     const auto with = [&picture](TPoint at, const std::function<TColor32(int32_t, int32_t)>& beneath) {
         return [&picture, at, beneath](int32_t x, int32_t y) {
@@ -227,29 +217,29 @@ TEST(SimSpriteWindow, StaysAboveEveryWindowAndWhatItUncoversShowsAgain)
     {
         auto window = desktop.CreateSpriteWindow(54, 65);
         const int number = window->AddPicture(picture.View(), kWhite);
-        EXPECT_EQ(sceneIs(UniquePattern), 0) << "not shown yet";
+        EXPECT_TRUE(sceneIs(UniquePattern)) << "not shown yet";
         window->Show(number, Point(20, 30));
-        EXPECT_EQ(sceneIs(with(Point(20, 30), UniquePattern)), 0);
+        EXPECT_TRUE(sceneIs(with(Point(20, 30), UniquePattern)));
         window->Show(number, Point(30, 35));
-        EXPECT_EQ(sceneIs(with(Point(30, 35), UniquePattern)), 0) << "moved";
+        EXPECT_TRUE(sceneIs(with(Point(30, 35), UniquePattern))) << "moved";
         const int other = desktop.AddWindow(Bounds(0, 0, 120, 100), [&inverted](int32_t x, int32_t y) {
             return inverted(x, y);
         });
         const auto scene = [&inverted](int32_t x, int32_t y) {
             return x < 120 && y < 100 ? inverted(x, y) : UniquePattern(x, y);
         };
-        EXPECT_EQ(sceneIs(with(Point(30, 35), scene)), 0) << "a window opened over it";
+        EXPECT_TRUE(sceneIs(with(Point(30, 35), scene))) << "a window opened over it";
         desktop.RedrawWindow(nullptr);
         desktop.ProcessMessages();
-        EXPECT_EQ(sceneIs(with(Point(30, 35), scene)), 0) << "the windows repainted under it";
+        EXPECT_TRUE(sceneIs(with(Point(30, 35), scene))) << "the windows repainted under it";
         desktop.RemoveWindow(other);
         desktop.ProcessMessages();
-        EXPECT_EQ(sceneIs(with(Point(30, 35), UniquePattern)), 0) << "that window closed";
+        EXPECT_TRUE(sceneIs(with(Point(30, 35), UniquePattern))) << "that window closed";
         EXPECT_THROW(window->Show(1, Point(0, 0)), Exception);
         TPixelBuffer small(10, 10);
         EXPECT_THROW(window->AddPicture(small.View(), kWhite), Exception);
     }
-    EXPECT_EQ(sceneIs(UniquePattern), 0) << "the window gone";
+    EXPECT_TRUE(sceneIs(UniquePattern)) << "the window gone";
     EXPECT_EQ(desktop.ScreenWrites() + desktop.ScreenReads() + desktop.RedrawRequests(), 1) << "the test's own";
 }
 

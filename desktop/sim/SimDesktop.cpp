@@ -5,7 +5,7 @@
 
 #include "base/Exception.h"
 #include "base/Format.h"
-#include "base/RectList.h"
+#include "desktop/RectListRegion.h"
 #include "desktop/SpriteWindow.h"
 
 namespace {
@@ -33,6 +33,15 @@ TRect Union(const TRect& a, const TRect& b)
     }
     return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
                 std::max(a.Bottom, b.Bottom));
+}
+
+// Marks the part of r that lies on w for w to repaint.
+void MarkInvalid(TSimDesktop::TWindow& w, const TRect& r)
+{
+    const TRect part = Intersection(r, w.Bounds);
+    if (!part.IsEmpty()) {
+        w.Invalid.push_back(part);
+    }
 }
 
 }  // namespace
@@ -113,19 +122,14 @@ private:
     TPixelView view_;
 };
 
-class TSimDesktop::TSimRegion : public TRegion {
+// Counted while it lives, so that tests see every region freed.
+class TSimDesktop::TSimRegion : public TRectListRegion {
 public:
-    TSimRegion(TSimDesktop& owner, std::vector<TRect> rects) : owner_(owner), rects_(std::move(rects))
-    {
-        ++owner_.openRegions_;
-    }
+    TSimRegion(TSimDesktop& owner, const TRect& r) : TRectListRegion(r), owner_(owner) { ++owner_.openRegions_; }
     ~TSimRegion() override { --owner_.openRegions_; }
-    std::vector<TRect> Rects() const override { return rects_; }
-    void Set(std::vector<TRect> rects) { rects_ = std::move(rects); }
 
 private:
     TSimDesktop& owner_;
-    std::vector<TRect> rects_;
 };
 
 TSimDesktop::TSimDesktop(int32_t width, int32_t height, TPaint background)
@@ -166,18 +170,10 @@ TRect TSimDesktop::IntersectRect(const TRect& a, const TRect& b) { return Inters
 
 std::unique_ptr<TRegion> TSimDesktop::CreateRectRgnIndirect(const TRect& r)
 {
-    std::vector<TRect> rects;
-    if (!r.IsEmpty()) {
-        rects.push_back(r);
-    }
-    return std::make_unique<TSimRegion>(*this, std::move(rects));
+    return std::make_unique<TSimRegion>(*this, r);
 }
 
-void TSimDesktop::CombineRgnDiff(TRegion& a, const TRegion& b)
-{
-    auto& region = dynamic_cast<TSimRegion&>(a);
-    region.Set(SubtractRects(region.Rects(), b.Rects()));
-}
+void TSimDesktop::CombineRgnDiff(TRegion& a, const TRegion& b) { dynamic_cast<TSimRegion&>(a).Subtract(b); }
 
 void TSimDesktop::RedrawWindow(const TRegion* region)
 {
@@ -190,13 +186,15 @@ void TSimDesktop::RedrawWindow(const TRegion* region)
     }
     lastRedrawArea_ = area;
     for (const TRect& r : area) {
-        desktopInvalid_.push_back(r);
-        for (TWindow& w : windows_) {
-            const TRect part = Intersection(r, w.Bounds);
-            if (!part.IsEmpty()) {
-                w.Invalid.push_back(part);
-            }
-        }
+        InvalidateUnder(r);
+    }
+}
+
+void TSimDesktop::InvalidateUnder(const TRect& r)
+{
+    desktopInvalid_.push_back(r);
+    for (TWindow& w : windows_) {
+        MarkInvalid(w, r);
     }
 }
 
@@ -213,13 +211,7 @@ void TSimDesktop::MoveWindow(int id, const TRect& bounds)
         if (w.Id == id) {
             const TRect old = w.Bounds;
             w.Bounds = bounds;
-            desktopInvalid_.push_back(old);
-            for (TWindow& other : windows_) {
-                const TRect part = Intersection(old, other.Bounds);
-                if (!part.IsEmpty()) {
-                    other.Invalid.push_back(part);
-                }
-            }
+            InvalidateUnder(old);
             PaintRect(bounds, &w);
             return;
         }
@@ -234,13 +226,7 @@ void TSimDesktop::RemoveWindow(int id)
     }
     const TRect old = it->Bounds;
     windows_.erase(it);
-    desktopInvalid_.push_back(old);
-    for (TWindow& other : windows_) {
-        const TRect part = Intersection(old, other.Bounds);
-        if (!part.IsEmpty()) {
-            other.Invalid.push_back(part);
-        }
-    }
+    InvalidateUnder(old);
 }
 
 void TSimDesktop::SetWindowPaint(int id, TPaint paint)
@@ -257,10 +243,7 @@ void TSimDesktop::InvalidateWindow(int id, const TRect& screenRect)
 {
     for (TWindow& w : windows_) {
         if (w.Id == id) {
-            const TRect part = Intersection(screenRect, w.Bounds);
-            if (!part.IsEmpty()) {
-                w.Invalid.push_back(part);
-            }
+            MarkInvalid(w, screenRect);
         }
     }
 }

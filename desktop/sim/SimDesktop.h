@@ -113,6 +113,8 @@ private:
     TColor32 BeneathSprites(int32_t x, int32_t y) const;
     void ShowSpriteChange(const TSprite& sprite, const TRect& was, bool wasShown, int wasPicture, const TRect& now);
     void PaintRect(const TRect& r, const TWindow* only);
+    // Marks the desktop and every window beneath r for repaint, as uncovering r does.
+    void InvalidateUnder(const TRect& r);
 
     int32_t width_;
     int32_t height_;

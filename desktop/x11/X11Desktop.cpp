@@ -6,7 +6,7 @@
 
 #include "base/Exception.h"
 #include "base/Format.h"
-#include "base/RectList.h"
+#include "desktop/RectListRegion.h"
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
 #include "desktop/x11/X11SpriteWindow.h"
@@ -23,16 +23,6 @@ Window CreateRefreshWindow(Display* display, Window root)
     return XCreateWindow(display, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
                          CWBackPixmap | CWOverrideRedirect | CWSaveUnder, &attributes);
 }
-
-class TX11Region : public TRegion {
-public:
-    explicit TX11Region(std::vector<TRect> rects) : rects_(std::move(rects)) {}
-    std::vector<TRect> Rects() const override { return rects_; }
-    void Set(std::vector<TRect> rects) { rects_ = std::move(rects); }
-
-private:
-    std::vector<TRect> rects_;
-};
 
 class TX11Bitmap : public TSurface {
 public:
@@ -169,18 +159,10 @@ TRect TX11Desktop::IntersectRect(const TRect& a, const TRect& b) { return Inters
 
 std::unique_ptr<TRegion> TX11Desktop::CreateRectRgnIndirect(const TRect& r)
 {
-    std::vector<TRect> rects;
-    if (!r.IsEmpty()) {
-        rects.push_back(r);
-    }
-    return std::make_unique<TX11Region>(std::move(rects));
+    return std::make_unique<TRectListRegion>(r);
 }
 
-void TX11Desktop::CombineRgnDiff(TRegion& a, const TRegion& b)
-{
-    auto& region = dynamic_cast<TX11Region&>(a);
-    region.Set(SubtractRects(region.Rects(), b.Rects()));
-}
+void TX11Desktop::CombineRgnDiff(TRegion& a, const TRegion& b) { dynamic_cast<TRectListRegion&>(a).Subtract(b); }
 
 // The server repaints what a vanishing window uncovers: it paints the root's background itself
 // and sends Expose to every window beneath, so one map and unmap per rectangle asks them all.

@@ -52,6 +52,22 @@ def wait_for(predicate, timeout, step=0.05):
     return predicate()
 
 
+def settled(read, hold, timeout, step=0.05):
+    """read()'s value once it has stayed the same for hold seconds, within timeout; None when it never
+    holds that long. A walker stopped holds its title; a running one changes it ten times a second."""
+    deadline = time.time() + timeout
+    value = read()
+    since = time.time()
+    while time.time() < deadline:
+        time.sleep(step)
+        now = read()
+        if now != value:
+            value, since = now, time.time()
+        elif time.time() - since >= hold:
+            return value
+    return None
+
+
 def find_window(name, timeout=20.0):
     deadline = time.time() + timeout
     while time.time() < deadline:

@@ -19,8 +19,10 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import screen  # noqa: E402
 import walker_x11 as e2e  # noqa: E402
+import control_window  # noqa: E402  (walker_x11 puts tools/ on the path)
+from screen import wait_for  # noqa: E402
 from walker_x11 import (BELOW, PATTERN, SPRITE_H, SPRITE_W, START, check, position, start_pattern,  # noqa: E402
-                        stop, wait_for, walker_environment, wrong_pixels)
+                        stop, stopped_title, title_position, walker_environment, wrong_pixels)
 
 # As the sprite window's own tests run it: repainting the whole screen on each frame, so what is
 # drawn on the root is not seen, as under the GL compositors of real desktops.
@@ -120,6 +122,10 @@ def read_line(process, timeout):
     return process.stdout.readline().strip() if ready else None
 
 
+def shown_sprites():
+    return [v for v in sprite_windows().values() if v[2]]
+
+
 def stopped_exactly(form, frames, label, shots, name):
     """Stopped: the window where the title's previous step was, showing the frame of that tick pixel for
     pixel, and nothing else changed. The place it was drawn at and its frame."""
@@ -147,7 +153,8 @@ def walk_in_a_window(args, display, frames, shots, compositing):
             walker = subprocess.Popen([args.walker], env=walker_environment(display), stderr=subprocess.PIPE,
                                       text=True)
             form = screen.find_window("Form1")
-            time.sleep(0.8)
+            control = control_window.ControlWindow(form)
+            wait_for(lambda: len(sprite_windows()) == 1 and e2e.painted(control), 10)
             check(not message_boxes(), f"{label}: in its own window the walker will be seen, and nothing is said")
             made = list(sprite_windows().values())
             check(len(made) == 1 and not made[0][2],
@@ -159,22 +166,23 @@ def walk_in_a_window(args, display, frames, shots, compositing):
             fast = screen.FastScreen()
             grabs = []
             try:
-                time.sleep(0.25)
+                wait_for(shown_sprites, 5)
                 seen_while_walking(fast, grabs, 1.5)
             finally:
                 fast.close()
             screen.xdotool("key", "--window", form, "Escape")
-            time.sleep(0.5)
+            stopped_title(form)
             seen = [g for g in grabs if g[0] >= 300 and g[1][0] <= SPRITE_W and g[1][1] <= SPRITE_H]
             check(grabs and len(seen) == len(grabs),
                   f"{label}: walking, every screenshot shows the walker and nothing beside it "
                   f"({len(seen)} of {len(grabs)}; pixels and box of each: {grabs[:4]}...)")
             stopped_exactly(form, frames, label, shots, "stopped")
 
+            first_stop = title_position(form) or START
             screen.xdotool("key", "--window", form, "Return")
-            time.sleep(1.0)
+            wait_for(lambda: (title_position(form) or first_stop)[0] <= first_stop[0] - 4 * 8, 10)
             screen.xdotool("key", "--window", form, "Escape")
-            time.sleep(0.5)
+            stopped_title(form)
             drawn, frame = stopped_exactly(form, frames, label, shots, "restarted")
 
             # A click on an opaque pixel of the walker goes to the window beneath.
@@ -198,7 +206,7 @@ def walk_in_a_window(args, display, frames, shots, compositing):
             for what in ("opened", "raised"):
                 if what == "raised":
                     screen.xdotool("windowraise", cover.window)
-                time.sleep(0.5)
+                wait_for(lambda: wrong_in(screen.capture(), bounds, covered, drawn, frame, limit=0) == 0, 5)
                 shot = screen.capture()
                 check(wrong_in(shot, bounds, covered, drawn, frame) == 0,
                       f"{label}: a window {what} over the walker has the walker on top, exactly")
@@ -206,13 +214,13 @@ def walk_in_a_window(args, display, frames, shots, compositing):
                 screen.save_png(os.path.join(shots, f"x11-window-{label}-over-another.png"))
             stop(cover)
             cover = None
-            time.sleep(0.4)
+            wait_for(lambda: wrong_pixels(screen.capture(), drawn, frame, limit=0) == 0, 5)
             check(wrong_pixels(screen.capture(), drawn, frame) == 0,
                   f"{label}: that window gone, the pattern and the walker show as before")
 
             code = e2e.close_politely(args, display, form, walker)
             check(code == 0, f"{label}: asked to close, the program ends with exit code 0 (got {code})")
-            time.sleep(0.4)
+            wait_for(lambda: not sprite_windows() and wrong_pixels(screen.capture(), limit=0) == 0, 5)
             check(wrong_pixels(screen.capture()) == 0 and not sprite_windows(),
                   f"{label}: closing took the window away: the pattern window is whole and intact")
             if shots:
@@ -239,12 +247,13 @@ def minimised_and_side_by_side(args, display):
             form = screen.find_window("Form1")
             wait_for(lambda: e2e.atoms(form, "_NET_WM_ALLOWED_ACTIONS"), 20)
             screen.xdotool("key", "--window", form, "Return")
-            time.sleep(0.5)
+            wait_for(lambda: shown_sprites() and title_position(form), 5)
             screen.xdotool("windowminimize", form)
             iconic = wait_for(lambda: "Iconic" in subprocess.run(["xprop", "-id", form, "WM_STATE"],
                                                                  capture_output=True, text=True).stdout, 5)
             before, title = list(sprite_windows().values()), screen.window_name(form)
-            time.sleep(1.0)
+            wait_for(lambda: len(before) == 1 and any(x < before[0][0] - 20 for x, _, _ in sprite_windows().values()),
+                     5)
             after = list(sprite_windows().values())
             check(iconic and len(before) == 1 and len(after) == 1 and after[0][2] and after[0][0] < before[0][0] - 20
                   and screen.window_name(form) != title,
@@ -256,7 +265,7 @@ def minimised_and_side_by_side(args, display):
             second = wait_for(lambda: [w for w in subprocess.run(["xdotool", "search", "--name", "^Form1$"],
                                                                  capture_output=True, text=True).stdout.split()
                                        if w != form], 20)
-            time.sleep(0.5)
+            wait_for(lambda: len(sprite_windows()) == 2, 5)
             check(second and walkers[1].poll() is None and len(sprite_windows()) == 2,
                   f"a second walker runs beside the first, with a window of its own: {second}")
             codes = [e2e.close_politely(args, display, window, walker)

@@ -19,12 +19,15 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import control_window  # noqa: E402
 import screen  # noqa: E402
+from screen import settled, wait_for  # noqa: E402
 
 SPRITE_W, SPRITE_H = 54, 65
 START = (485, 351)              # the walker's place on a 1024 x 768 screen
-FORM = (197, 117, 146, 79)      # the control window's client area
-BUTTON = (197 + 66 + 75 // 2, 117 + 6 + 67 // 2)
+FORM_AT = control_window.layout()["Form1"][:2]  # where the control window's corner belongs
+FORM_GREY = 0xF0F0F0            # the control window's face
 PATTERN = (100, 230, 824, 500)  # left, top, width, height: under the walker's way down and left
 BELOW = (700, 700)              # the pointer, below the walker all the way
 SCREEN = ["--screen"]           # drawn on the screen, which these checks look at
@@ -100,18 +103,27 @@ def read_text(path):
 
 
 def position(title):
-    m = re.fullmatch(r"\(X:(-?\d+),Y:(-?\d+)\)", title)
+    m = re.fullmatch(r"\(X:(-?\d+),Y:(-?\d+)\)", title or "")
     return (int(m.group(1)), int(m.group(2))) if m else None
 
 
-def wait_for(predicate, timeout, step=0.05):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
+def painted(control):
+    """Whether the control window shows its face on the screen."""
+    return screen.pixel(screen.capture(), control.client[0] + 1, control.client[1] + 1) == FORM_GREY
+
+
+def title_position(form):
+    return position(screen.window_name(form))
+
+
+def stopped_title(form):
+    """The title once it holds still for three ticks' time, as a stopped walker's does."""
+    return settled(lambda: screen.window_name(form), 0.3, 10)
+
+
+def walker_shown(shot):
+    """Whether the walker's picture is on the pattern window: a few hundred pixels of it differ."""
+    return wrong_pixels(shot, limit=0) > 300
 
 
 def window_exists(window):
@@ -164,10 +176,11 @@ def walk_stop_and_close(args, display, frames, shots):
                                   text=True)
         form = screen.find_window("Form1")
         check(screen.window_name(form) == "Form1", "the title reads Form1 before the first start")
-        time.sleep(0.3)
+        control = control_window.ControlWindow(form)
+        check(wait_for(lambda: painted(control), 10), "the control window shows")
         shot = screen.capture()
         check(wrong_pixels(shot) == 0, "before the start the pattern window shows its pattern only")
-        check(screen.pixel(shot, FORM[0] + 1, FORM[1] + 1) == 0xF0F0F0, "the control window is at (197, 117)")
+        check(control.client == FORM_AT, f"the control window is at {FORM_AT}: {control.client}")
         if shots:
             subprocess.run(["import", "-window", "root", "-crop", "160x95+190+110", "+repage",
                             os.path.join(shots, "x11-control-window.png")], check=True)
@@ -176,8 +189,7 @@ def walk_stop_and_close(args, display, frames, shots):
         screen.xdotool("key", "--window", form, "Return")
         time.sleep(1.5)
         screen.xdotool("key", "--window", form, "Escape")
-        time.sleep(0.4)
-        title = screen.window_name(form)
+        title = stopped_title(form)
         xprop = subprocess.run(["xprop", "-id", form, "_NET_WM_NAME"], capture_output=True, text=True).stdout
         check(f'"{title}"' in xprop, f"xprop reads the same title as xdotool: {xprop.strip()}")
         at = position(title)
@@ -202,9 +214,9 @@ def walk_stop_and_close(args, display, frames, shots):
         check(stopped == 0, "stopped, the program does not wake up at all")
 
         # Start and stop by clicks; the pointer goes back below between them.
-        screen.xdotool("mousemove", *map(str, BUTTON), "click", "1")
+        screen.xdotool("mousemove", *map(str, control.start_button), "click", "1")
         screen.xdotool("mousemove", *map(str, BELOW))
-        time.sleep(0.5)
+        check(wait_for(lambda: screen.window_name(form) != title, 5), "a click starts it")
         before = wakeups(walker.pid)
         time.sleep(2.0)
         running = (wakeups(walker.pid) - before) / 2.0
@@ -212,20 +224,18 @@ def walk_stop_and_close(args, display, frames, shots):
         check(5 <= running <= 100, "running, the program wakes up about as often as it ticks, no busy loop")
         moved = position(screen.window_name(form))
         check(moved is not None and moved[0] < at[0] - 40, f"started by a click, it walked on from {at} to {moved}")
-        screen.xdotool("mousemove", *map(str, BUTTON), "click", "1")
+        screen.xdotool("mousemove", *map(str, control.start_button), "click", "1")
+        title = stopped_title(form)
         time.sleep(0.4)
-        title = screen.window_name(form)
-        time.sleep(0.4)
-        check(screen.window_name(form) == title, "stopped by a click, the title stays")
+        check(title is not None and screen.window_name(form) == title, "stopped by a click, the title stays")
         shot = screen.capture()
         left = wrong_pixels(shot, limit=0)
         check(300 < left <= SPRITE_W * SPRITE_H, f"stopped by a click, the picture stays ({left} pixels differ)")
 
         code = close_politely(args, display, form, walker)
         check(code == 0, f"asked to close, the program ends with exit code 0 (got {code})")
-        time.sleep(0.3)
-        shot = screen.capture()
-        check(wrong_pixels(shot) == 0, "closing wiped the picture: the pattern window is whole again")
+        check(wait_for(lambda: wrong_pixels(screen.capture(), limit=0) == 0, 5) or wrong_pixels(screen.capture()) == 0,
+              "closing wiped the picture: the pattern window is whole again")
         check(not window_exists(form), "the control window is gone")
         if shots:
             screen.save_png(os.path.join(shots, "x11-after-close.png"))
@@ -245,9 +255,9 @@ def signals(args, display, shots):
                                       text=True)
             try:
                 form = screen.find_window("Form1")
-                time.sleep(0.3)
+                wait_for(lambda: painted(control_window.ControlWindow(form)), 10)
                 screen.xdotool("key", "--window", form, "Return")
-                time.sleep(0.8)
+                wait_for(lambda: walker_shown(screen.capture()), 5)
                 shown = wrong_pixels(screen.capture(), limit=0)
                 walker.send_signal(number)
                 try:
@@ -255,7 +265,7 @@ def signals(args, display, shots):
                 except subprocess.TimeoutExpired:
                     code = None
                 check(code == 128 + number, f"{name} ends the program with exit status {128 + number} (got {code})")
-                time.sleep(0.3)
+                wait_for(lambda: wrong_pixels(screen.capture(), limit=0) == 0, 5)
                 left = wrong_pixels(screen.capture())
                 check(shown > 300 and left == 0,
                       f"{name} wiped the walker as a close does ({shown} pixels of it before, {left} after)")
@@ -289,15 +299,13 @@ def second_instance(args, display, shots):
     cover = None
     try:
         form = screen.find_window("Form1")
-        time.sleep(0.3)
+        control = control_window.ControlWindow(form)
+        wait_for(lambda: painted(control), 10)
         cover = start_pattern(args.client, display, (150, 90, 300, 200))
-        time.sleep(0.2)
-        inside = (FORM[0] + 1, FORM[1] + 1)
-        check(screen.pixel(screen.capture(), *inside) != 0xF0F0F0, "another window covers the control window")
+        check(wait_for(lambda: not painted(control), 5), "another window covers the control window")
         code = run_second_walker(args, display)
         check(code == 0, f"the second walker ends at once, with exit code 0 (got {code})")
-        time.sleep(0.3)
-        check(screen.pixel(screen.capture(), *inside) == 0xF0F0F0, "the running walker's window is in front")
+        check(wait_for(lambda: painted(control), 5), "the running walker's window is in front")
         found = subprocess.run(["xdotool", "search", "--name", "^Form1$"], capture_output=True, text=True).stdout
         check(found.split() == [form] and first.poll() is None,
               f"one control window, the first one's, which runs on: {found.split()}")
@@ -316,18 +324,22 @@ def pointer_on_another_screen(args, display):
                               text=True)
     try:
         form = screen.find_window("Form1")
-        time.sleep(0.3)
+        wait_for(lambda: painted(control_window.ControlWindow(form)), 10)
         screen.xdotool("key", "--window", form, "Return")
-        time.sleep(0.5)
+        wait_for(lambda: screen.window_name(form) != "Form1", 5)
         screen.xdotool("mousemove", "--screen", "1", "10", "10")
-        time.sleep(0.3)
+        # Two steps on, the walker has seen the pointer gone.
+        first = title_position(form)
+        wait_for(lambda: title_position(form) not in (None, first), 5)
+        second = title_position(form)
+        wait_for(lambda: title_position(form) not in (None, second), 5)
         before = position(screen.window_name(form))
         time.sleep(2.0)
         after = position(screen.window_name(form))
         check(before and after and after[0] < before[0] - 40 and after[1] == before[1],
               f"the pointer on screen 1, the walker went straight left: {before} to {after}")
         screen.xdotool("mousemove", "--screen", "0", *map(str, BELOW))
-        time.sleep(1.0)
+        wait_for(lambda: after is not None and (title_position(form) or (0, 0))[1] > after[1] + 10, 5)
         back = position(screen.window_name(form))
         check(back and back[1] > after[1] + 10, f"the pointer back below it, it follows again: {after} to {back}")
         screen.xdotool("key", "--window", form, "Escape")
@@ -345,8 +357,9 @@ def compositor_warning(args, display, shots):
                                   text=True)
         box = screen.find_window("walker")
         form = screen.find_window("Form1")
-        time.sleep(0.3)
         if shots:
+            # Only for the person looking at the picture: a moment for the message to paint.
+            time.sleep(0.3)
             screen.save_png(os.path.join(shots, "x11-compositor-warning.png"))
         check(form is not None, "the control window is there behind the message")
         # The box goes on the key's press, so xdotool's release may find no window: its status says nothing.
@@ -437,9 +450,10 @@ def under_a_window_manager(args, display, shots):
                 # The manager may set zeros first, then the frame it has made.
                 return values if len(values) == 4 and any(values) else None
             left, _, top, _ = wait_for(frame_extents, 20) or (0, 0, 0, 0)
-            time.sleep(0.2)
-            # xwininfo, since xdotool's geometry counts the frame in once more.
-            info = subprocess.run(["xwininfo", "-id", form], capture_output=True, text=True).stdout
+            # xwininfo, since xdotool's geometry counts the frame in once more; read once the manager
+            # has stopped moving the window.
+            info = settled(lambda: subprocess.run(["xwininfo", "-id", form], capture_output=True, text=True).stdout,
+                           0.2, 10) or ""
             place = re.search(r"Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+)", info)
             size = re.search(r"Width: (\d+)\s+Height: (\d+)", info)
             frame = (int(place.group(1)) - left, int(place.group(2)) - top) if place else None

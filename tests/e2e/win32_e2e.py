@@ -14,9 +14,12 @@ sys.path.insert(0, os.path.dirname(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
 import control_window  # noqa: E402
 import screen  # noqa: E402
+from screen import settled, wait_for  # noqa: E402
 
 PATTERN = (100, 380, 600, 580)              # the test's own window, under the walker's path
 SPRITE_W = 54
+START_X = 485                               # where the walker starts on a 1024 x 768 screen
+FORM_GREY = 0xF0F0F0                        # the control window's face
 FAILURES = []
 
 
@@ -50,6 +53,33 @@ def stray_pixels(shot, desktop, allowed, control, window=PATTERN):
     return stray
 
 
+def painted(control, shot=None):
+    """Whether the control window shows its face on the screen."""
+    return screen.pixel(shot or screen.capture(), control.client[0] + 1, control.client[1] + 1) == FORM_GREY
+
+
+def pattern_painted(shot):
+    """Whether the test's own window shows its pattern in its bottom corners, away from the walker's way."""
+    left, top, right, bottom = PATTERN
+    return all(screen.pixel(shot, x, bottom - 1) == screen.unique_pattern(x - left, bottom - 1 - top)
+               for x in (left, right - 1))
+
+
+def stopped_title(read):
+    """The title once it holds still for three ticks' time, as a stopped walker's does; None if it never does."""
+    return settled(read, 0.3, 10)
+
+
+def walked(read, since_x, pixels):
+    """Waits until the title shows the walker at least `pixels` left of since_x; whether it did."""
+    return wait_for(lambda: (position(read()) or (since_x, 0))[0] <= since_x - pixels, 15)
+
+
+def no_stray(desktop, control, window=PATTERN):
+    """Waits until nothing of the walker is left on the screen; whether that came."""
+    return wait_for(lambda: not stray_pixels(screen.capture(), desktop, None, control.frame, window), 10)
+
+
 def sprite_pixels(shot, desktop, rect):
     count = 0
     for y in range(max(rect[1], 0), min(rect[3], 768)):
@@ -69,7 +99,7 @@ def walk_stop_close(walker_exe, pattern_exe, out):
     try:
         form = screen.find_window("Form1")
         control = control_window.ControlWindow(form)
-        time.sleep(0.8)
+        wait_for(lambda: (lambda shot: painted(control, shot) and pattern_painted(shot))(screen.capture()), 10)
         shot = screen.capture()
         desktop = screen.pixel(shot, 1020, 5)
         check(screen.window_name(form) == "Form1", "the title reads Form1 before the first tick")
@@ -77,15 +107,14 @@ def walk_stop_close(walker_exe, pattern_exe, out):
         screen.save_png(os.path.join(out, "win32-created.png"))
 
         screen.xdotool("mousemove", *map(str, control.start_button), "click", "1", "mousemove", "900", "351")
-        time.sleep(1.6)
+        walked(lambda: screen.window_name(form), START_X, 4 * 10)
         screen.save_png(os.path.join(out, "win32-running.png"))
         running = screen.window_name(form)
         check(re.fullmatch(r"\(X:-?\d+,Y:-?\d+\)", running) is not None, f"running, the title shows {running}")
         screen.xdotool("mousemove", *map(str, control.start_button), "click", "1")
-        time.sleep(0.5)
-        title = screen.window_name(form)
-        x, y = map(int, re.fullmatch(r"\(X:(-?\d+),Y:(-?\d+)\)", title).groups())
-        check(x < 485 - 4 * 8, f"stopped after some ticks at {title}")
+        title = stopped_title(lambda: screen.window_name(form))
+        x, y = position(title) or (START_X, 0)
+        check(x < START_X - 4 * 8, f"stopped after some ticks at {title}")
         # The last picture is one step back: 4 to the right, up to 2 up or down.
         drawn = (x + 4, y - 2, x + 4 + 54, y + 2 + 65)
         stopped = screen.capture()
@@ -102,7 +131,7 @@ def walk_stop_close(walker_exe, pattern_exe, out):
         screen.xdotool("key", "alt+F4")
         walker.wait(timeout=15)
         check(walker.returncode == 0, f"the program ends (exit code {walker.returncode})")
-        time.sleep(0.8)
+        no_stray(desktop, control)
         closed = screen.capture()
         screen.save_png(os.path.join(out, "win32-closed.png"))
         stray = stray_pixels(closed, desktop, None, control.frame)
@@ -129,17 +158,14 @@ def second_instance(walker_exe, pattern_exe, out):
     try:
         form = screen.find_window("Form1")
         control = control_window.ControlWindow(form)
-        time.sleep(0.5)
+        wait_for(lambda: painted(control), 10)
         cover = subprocess.Popen(["wine", pattern_exe, "150", "90", "300", "200"])
         screen.find_window("walker test pattern")
-        time.sleep(0.5)
-        client = (control.client[0] + 1, control.client[1] + 1)
-        check(screen.pixel(screen.capture(), *client) != 0xF0F0F0, "another program's window covers the control window")
+        check(wait_for(lambda: not painted(control), 10), "another program's window covers the control window")
         second = subprocess.Popen(["wine", walker_exe])
         code = ends_at(second, 15)
         check(code == 0, f"a second walker ends at once, with exit code 0 (got {code})")
-        time.sleep(0.5)
-        check(screen.pixel(screen.capture(), *client) == 0xF0F0F0, "the running walker's control window is in front")
+        check(wait_for(lambda: painted(control), 10), "the running walker's control window is in front")
         screen.save_png(os.path.join(out, "win32-second-instance.png"))
         found = subprocess.run(["xdotool", "search", "--name", "^Form1$"], capture_output=True, text=True).stdout
         check(found.split() == [form] and first.poll() is None,
@@ -160,15 +186,15 @@ def end_of_session(walker_exe, out):
     walker = subprocess.Popen(["wine", walker_exe])
     try:
         control = control_window.ControlWindow(screen.find_window("Form1"))
-        time.sleep(0.8)
+        wait_for(lambda: painted(control), 10)
         desktop = screen.pixel(screen.capture(), 1020, 5)
         screen.xdotool("mousemove", *map(str, control.start_button), "click", "1", "mousemove", "900", "351")
-        time.sleep(1.0)
+        wait_for(lambda: len(stray_pixels(screen.capture(), desktop, None, control.frame, window=None)) > 600, 10)
         shown = len(stray_pixels(screen.capture(), desktop, None, control.frame, window=None))
         subprocess.run(["wine", "wineboot", "--end-session"], check=True, timeout=60)
         code = ends_at(walker, 15)
         check(code == 0, f"ending the session ends the program (exit code {code})")
-        time.sleep(0.8)
+        no_stray(desktop, control, window=None)
         screen.save_png(os.path.join(out, "win32-session-ended.png"))
         stray = stray_pixels(screen.capture(), desktop, None, control.frame, window=None)
         check(shown > 600 and not stray,
@@ -281,13 +307,14 @@ def over_the_wallpaper(walker_exe, pattern_exe, frames_exe, out):
         control = control_window.ControlWindow(form)
         # A desktop reads its wallpaper when it starts, so the prefix's other desktops stay plain.
         forget_wallpaper()
-        time.sleep(0.8)
+        wait_for(lambda: not stray_pixels(fast.grab(0, 0, 1024, 768), wallpaper_pattern, None, control.frame,
+                                          window=None), 10)
         seen = len(stray_pixels(fast.grab(0, 0, 1024, 768), wallpaper_pattern, None, control.frame, window=None))
         check(seen == 0, f"the desktop shows the wallpaper pixel for pixel ({seen} pixels differ)")
         screen.xdotool("mousemove", "900", "380")
         screen.xdotool("mousemove", *map(str, control.start_button), "click", "1", "mousemove", "900", "380")
-        time.sleep(0.6)
-        x, y = map(int, re.fullmatch(r"\(X:(-?\d+),Y:(-?\d+)\)", fast.title(form)).groups())
+        walked(lambda: fast.title(form), START_X, 4 * 5)
+        x, y = position(fast.title(form)) or (START_X, 351)
         window = (x - 70, y - 40, 210, 160)
         subprocess.Popen(["wine", "explorer", "/desktop=Wallpaper,1024x768", pattern_exe, *map(str, window)]).wait()
         screen.find_window("walker test pattern")
@@ -312,22 +339,22 @@ def over_the_wallpaper(walker_exe, pattern_exe, frames_exe, out):
 
         over = watch(fast, region, 0.6)
         screen.xdotool("mousemove", *map(str, control.start_button), "click", "1")
-        time.sleep(0.3)
         # Over a window of another program Wine repaints the bounding box of the strip asked for, so
         # the frozen picture may be gone already; where it was drawn is known from the title.
-        stopped = position(fast.title(form))
+        stopped = position(stopped_title(lambda: fast.title(form)))
         check(stopped and in_window(stopped[0] + 4, stopped[1] - 2) and in_window(stopped[0] + 57, stopped[1] + 66),
               f"the walker stopped on the window, at {stopped}")
         frozen = wrong_pixels_around_walker(fast.grab(*region), region, with_window, frames)
         check(frozen[0] == 0, f"stopped, the screen is the window with nothing but the walker on it ({frozen})")
         screen.xdotool("mousemove", str(window[0] + window[2] - 8), str(window[1] + window[3] - 8), "click", "1")
-        time.sleep(0.5)
+        wait_for(lambda: wrong_pixels_around_walker(fast.grab(*region), region, wallpaper_pattern, frames) == (0, None),
+                 10)
         gone = wrong_pixels_around_walker(fast.grab(*region), region, wallpaper_pattern, frames)
         check(gone == (0, None), f"the window closed and took the frozen picture with it: {gone}")
         screen.xdotool("mousemove", *map(str, control.start_button), "click", "1", "mousemove", "900", "380")
         started = watch(fast, region, 2.0)
         screen.xdotool("mousemove", *map(str, control.start_button), "click", "1")
-        time.sleep(0.3)
+        stopped_title(lambda: fast.title(form))
         started.append(fast.grab(*region))
         ticks = (stopped[0] - position(fast.title(form))[0]) // 4
         screen.save_png(os.path.join(out, "win32-wallpaper-restarted.png"))
@@ -426,7 +453,7 @@ def in_its_own_window(walker_exe, pattern_exe, frames_exe, out):
     try:
         form = screen.find_window("Form1")
         control = control_window.ControlWindow(form)
-        time.sleep(0.8)
+        wait_for(lambda: (lambda shot: painted(control, shot) and pattern_painted(shot))(screen.capture()), 10)
         boxes = subprocess.run(["xdotool", "search", "--name", "^walker$"], capture_output=True, text=True).stdout
         check(not boxes.split(), "in a window of its own, nothing is said at start")
         shot = screen.capture()
@@ -455,7 +482,7 @@ def in_its_own_window(walker_exe, pattern_exe, frames_exe, out):
         screen.xdotool("mousemove", *map(str, control.start_button), "click", "1", "mousemove", "900", "351")
         walking = watch(fast, region, 2.0)
         screen.xdotool("mousemove", *map(str, control.start_button), "click", "1")
-        time.sleep(0.6)
+        stopped_title(lambda: fast.title(form))
         # Looked at once stopped, so that the walker does not walk on meanwhile.
         results = [walker_seen(shot, region, background, frames) for shot in walking]
         # Until the first tick the window is not shown.
@@ -476,11 +503,11 @@ def in_its_own_window(walker_exe, pattern_exe, frames_exe, out):
         check(len(results) >= 10 and least >= 0.5 and stray == 0,
               f"walking, every screen shows the walker and nothing else but, for a moment, part of a picture a "
               f"step behind ({least:.0%} of the picture at least, {stray} stray pixels at worst)")
-        stopped_exactly("stopped")
+        _, _, first_stop = stopped_exactly("stopped")
         screen.xdotool("mousemove", *map(str, control.start_button), "click", "1", "mousemove", "900", "351")
-        time.sleep(1.0)
+        walked(lambda: fast.title(form), (first_stop or (START_X, 0))[0], 4 * 8)
         screen.xdotool("mousemove", *map(str, control.start_button), "click", "1")
-        time.sleep(0.6)
+        stopped_title(lambda: fast.title(form))
         drawn, frame, at = stopped_exactly("restarted")
 
         # A click on an opaque pixel of the walker reaches the pattern window, which closes on a click.
@@ -492,7 +519,7 @@ def in_its_own_window(walker_exe, pattern_exe, frames_exe, out):
         screen.xdotool("mousemove", *map(str, control.close_button), "click", "1")
         code = ends_at(walker, 15)
         check(code == 0, f"closed, the program ends (exit code {code})")
-        time.sleep(0.8)
+        no_stray(desktop, control, window=None)
         stray = stray_pixels(screen.capture(), desktop, None, control.frame, window=None)
         screen.save_png(os.path.join(out, "win32-window-closed.png"))
         check(not stray, f"closing leaves nothing of the walker ({len(stray)} stray pixels)")

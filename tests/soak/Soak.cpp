@@ -1,7 +1,8 @@
 // 100,000 ticks of the whole program on the simulated desktop, built with AddressSanitizer,
 // UndefinedBehaviorSanitizer and leak detection, drawing on the screen and again in a window of its
-// own: the sanitizers report any fault, and the live heap must be as large at the end as after the
-// first thousand ticks.
+// own: the sanitizers report any fault and any leak at exit, and the live heap at the end may exceed
+// the live heap after the first thousand ticks by no more than 4 KiB, room for the allocator's
+// bookkeeping but far less than one tick's allocations.
 #include <cstddef>
 #include <cstdio>
 #include <memory>

@@ -1,4 +1,6 @@
 #include <memory>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "desktop/win32/Win32Desktop.h"
@@ -59,14 +61,31 @@ public:
 
     void SetCursorPos(TPoint p) override { ::SetCursorPos(p.X, p.Y); }
 
+    // Settled: nothing left to paint in our windows or the desktop's, the desktop's thread (in
+    // another process) has answered a message since, and the screen reads the same twice running,
+    // since Wine puts a window's painting on the screen when its thread next goes idle.
     void ProcessMessages() override
     {
-        // The desktop itself repaints in another process, so give it a moment after our own windows.
-        for (int round = 0; round < 8; ++round) {
+        const DWORD deadline = ::GetTickCount() + 10000;
+        const TRect screen = Rect(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+        TPixelBuffer last;
+        for (;;) {
             Pump();
-            ::Sleep(25);
+            if (!AnythingToPaint() && DesktopAnswers() && !AnythingToPaint()) {
+                TPixelBuffer now = Capture(screen);
+                if (SameScreen(last, now)) {
+                    return;
+                }
+                last = std::move(now);
+            } else {
+                last = TPixelBuffer();
+            }
+            if (static_cast<int32_t>(deadline - ::GetTickCount()) < 0) {
+                throw std::runtime_error("the windows did not finish repainting");
+            }
+            // Waiting for messages, unlike Sleep, lets Wine put our own painting on the screen.
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         }
-        Pump();
     }
 
     int PaintCount(size_t window) override { return windows_.at(window)->PaintCount; }
@@ -86,6 +105,42 @@ public:
     }
 
 private:
+    bool AnythingToPaint() const
+    {
+        if (::GetUpdateRect(::GetDesktopWindow(), nullptr, FALSE)) {
+            return true;
+        }
+        for (const auto& w : windows_) {
+            if (w->Handle && ::GetUpdateRect(w->Handle, nullptr, FALSE)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The desktop's thread takes a sent message only between two of its own, so an answer means
+    // any painting it had begun is over.
+    static bool DesktopAnswers()
+    {
+        DWORD_PTR result = 0;
+        return ::SendMessageTimeoutW(::GetDesktopWindow(), WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result) != 0;
+    }
+
+    static bool SameScreen(const TPixelBuffer& a, const TPixelBuffer& b)
+    {
+        if (a.Width() != b.Width() || a.Height() != b.Height() || a.Width() == 0) {
+            return false;
+        }
+        for (int32_t y = 0; y < a.Height(); ++y) {
+            for (int32_t x = 0; x < a.Width(); ++x) {
+                if (a.At(x, y) != b.At(x, y)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
     static void Pump()
     {
         MSG msg;

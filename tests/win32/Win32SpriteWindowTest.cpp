@@ -11,6 +11,7 @@
 #include "desktop/win32/Win32Desktop.h"
 #include "desktop/win32/Win32SpriteWindow.h"
 #include "tests/DesktopHarness.h"
+#include "tests/PixelCheck.h"
 #include "tests/SpriteWindowCheck.h"
 #include "tests/win32/TestWindow.h"
 
@@ -139,13 +140,10 @@ protected:
         for (;;) {
             Pump(0);
             desktop_.GetDC()->ReadPixels(r, seen.View(), Point(0, 0));
-            std::string wrong;
-            const int count = CountWrong(seen, r, [this](int32_t x, int32_t y) { return Expected(x, y); }, wrong);
-            if (count == 0) {
-                return ::testing::AssertionSuccess();
-            }
-            if (static_cast<int32_t>(deadline - ::GetTickCount()) < 0) {
-                return ::testing::AssertionFailure() << count << " pixels wrong in " << r << wrong;
+            ::testing::AssertionResult shown =
+                ShowsPixels(seen.View(), r, [this](int32_t x, int32_t y) { return Expected(x, y); });
+            if (shown || static_cast<int32_t>(deadline - ::GetTickCount()) < 0) {
+                return shown;
             }
             ::Sleep(20);
         }

@@ -17,6 +17,7 @@
 #include "base/Exception.h"
 #include "resources/EmbeddedFiles.h"
 #include "tests/Form1Drawing.h"
+#include "tests/PixelCheck.h"
 #include "tests/x11/X11Harness.h"
 #include "toolkit/IcoDecoder.h"
 #include "toolkit/TimerQueue.h"
@@ -343,16 +344,12 @@ TEST_F(X11Form1, PaintsTheFormsContentAndAClassicButtonWithItsCaptionInChinese)
     Form1->PaintContent(*expected.Canvas());
     const TPixelBuffer shown = other_.Pixels(window_, Bounds(0, 0, 146, 79));
     const TRect button = Form1->BitBtn1->BoundsRect();
-    int wrong = 0;
-    for (int32_t y = 0; y < 79; ++y) {
-        for (int32_t x = 0; x < 146; ++x) {
-            if (!button.Contains(Point(x, y)) && shown.At(x, y) != expected.Pixels().At(x, y) && ++wrong <= 5) {
-                ADD_FAILURE() << "pixel " << Point(x, y) << " is " << std::hex << shown.At(x, y) << ", painted "
-                              << expected.Pixels().At(x, y);
-            }
+    EXPECT_TRUE(ShowsPixels(shown, Rect(0, 0, 146, 79), [&](int32_t x, int32_t y) -> std::optional<TColor32> {
+        if (button.Contains(Point(x, y))) {
+            return std::nullopt;
         }
-    }
-    EXPECT_EQ(wrong, 0);
+        return expected.Pixels().At(x, y);
+    }));
 
     // The default button: a dark frame, then the raised edge; the green tick left of the caption.
     const TPixelBuffer start = ButtonPixels();

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/Exception.h"
+#include "tests/PixelCheck.h"
 #include "tests/x11/X11Harness.h"
-#include "base/Exception.h"
 #include "toolkit/Graphics.h"
 #include "walker/ScreenDisplay.h"
 #include "walker/Walker.h"
@@ -50,18 +50,13 @@ TEST_F(X11Desktop, DrawingShowsOverAWindowAndTellsItNothing)
     const TPixelBuffer seen = harness_.WindowPixels(
         0, Bounds(inWindow.Left - window.Left, inWindow.Top - window.Top, inWindow.Width(), inWindow.Height()));
     const TPixelBuffer beside = harness_.Capture(Rect(area.Left, area.Top, window.Left, area.Bottom));
-    int wrong = 0;
-    for (int32_t y = area.Top; y < area.Bottom; ++y) {
-        for (int32_t x = area.Left; x < area.Right; ++x) {
-            const TColor32 expected = drawn.At(x - area.Left, y - area.Top);
-            const TColor32 now = window.Contains(Point(x, y)) ? seen.At(x - inWindow.Left, y - inWindow.Top)
-                                                              : beside.At(x - area.Left, y - area.Top);
-            if (now != expected && ++wrong <= 5) {
-                ADD_FAILURE() << "pixel " << Point(x, y) << " is " << std::hex << now << ", written " << expected;
-            }
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(PixelsMatch(
+        area,
+        [&](int32_t x, int32_t y) {
+            return window.Contains(Point(x, y)) ? seen.At(x - inWindow.Left, y - inWindow.Top)
+                                                : beside.At(x - area.Left, y - area.Top);
+        },
+        [&](int32_t x, int32_t y) { return drawn.At(x - area.Left, y - area.Top); }));
 }
 
 struct ClipCase {
@@ -93,19 +88,11 @@ TEST_F(X11Desktop, ReadsAndWritesKeepToTheScreen)
         auto screen = desktop.GetDC();
         ASSERT_NO_THROW(screen->WritePixels(c.At, drawn.View(), part));
         ASSERT_NO_THROW(screen->ReadPixels(onScreen, back.View(), readAt));
-        int wrong = 0;
-        for (int32_t y = 0; y < back.Height(); ++y) {
-            for (int32_t x = 0; x < back.Width(); ++x) {
-                const TPoint screenPoint = Point(x - readAt.X + c.At.X, y - readAt.Y + c.At.Y);
-                const bool read = onScreen.Contains(screenPoint) && screen->Bounds().Contains(screenPoint);
-                const TColor32 expected = read ? drawn.At(x - readAt.X + part.Left, y - readAt.Y + part.Top) : untouched;
-                if (back.At(x, y) != expected && ++wrong <= 3) {
-                    ADD_FAILURE() << "read pixel " << Point(x, y) << " is " << std::hex << back.At(x, y)
-                                  << ", expected " << expected;
-                }
-            }
-        }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_TRUE(ShowsPixels(back.View(), back.View().Bounds(), [&](int32_t x, int32_t y) {
+            const TPoint screenPoint = Point(x - readAt.X + c.At.X, y - readAt.Y + c.At.Y);
+            const bool read = onScreen.Contains(screenPoint) && screen->Bounds().Contains(screenPoint);
+            return read ? drawn.At(x - readAt.X + part.Left, y - readAt.Y + part.Top) : untouched;
+        }));
     }
 }
 
@@ -127,19 +114,9 @@ TEST_F(X11Desktop, RepaintOfARegionOfManyRectanglesReachesEachAndNoMore)
     harness_.Surface().RedrawWindow(region.get());
     harness_.ProcessMessages();
 
-    const TPixelBuffer after = harness_.Capture(scribble);
-    int wrong = 0;
-    for (int32_t y = scribble.Top; y < scribble.Bottom; ++y) {
-        for (int32_t x = scribble.Left; x < scribble.Right; ++x) {
-            const TColor32 now = after.At(x - scribble.Left, y - scribble.Top);
-            const TColor32 expected =
-                hole.Contains(Point(x, y)) ? Rgb(0, 255, 0) : before.At(x - scribble.Left, y - scribble.Top);
-            if (now != expected && ++wrong <= 5) {
-                ADD_FAILURE() << "pixel " << Point(x, y) << " is " << std::hex << now << ", expected " << expected;
-            }
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(ShowsPixels(harness_.Capture(scribble).View(), scribble, [&](int32_t x, int32_t y) {
+        return hole.Contains(Point(x, y)) ? Rgb(0, 255, 0) : before.At(x - scribble.Left, y - scribble.Top);
+    }));
 }
 
 // The private X server has two more screens: 1 is 320x240 at 16 bits TrueColor, 2 is 64x64 at

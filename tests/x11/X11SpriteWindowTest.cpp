@@ -20,6 +20,7 @@
 
 #include "base/Exception.h"
 #include "tests/DesktopHarness.h"
+#include "tests/PixelCheck.h"
 #include "tests/SpriteWindowCheck.h"
 #include "tests/x11/X11Harness.h"
 #include "toolkit/x11/X11Backend.h"
@@ -290,9 +291,9 @@ protected:
         for (;;) {
             desktop_.HandleEvents();
             desktop_.GetDC()->ReadPixels(r, seen.View(), Point(0, 0));
-            std::string wrong;
-            const int count = CountWrong(seen, r, [this](int32_t x, int32_t y) { return Expected(x, y); }, wrong);
-            if (count == 0) {
+            ::testing::AssertionResult shown =
+                ShowsPixels(seen.View(), r, [this](int32_t x, int32_t y) { return Expected(x, y); });
+            if (shown) {
                 matching = matching.value_or(TClock::now());
                 if (TClock::now() - *matching >= settle) {
                     return ::testing::AssertionSuccess();
@@ -301,7 +302,7 @@ protected:
                 matching.reset();
             }
             if (TClock::now() > deadline) {
-                return ::testing::AssertionFailure() << count << " pixels wrong in " << r << wrong;
+                return shown;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
