@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -23,6 +25,10 @@ struct TComponentsFirst {
 
 int main(int argc, char** argv)
 {
+    // Large blocks (a font's glyph tables, opened only while text is drawn) go back to the system
+    // when freed, rather than staying in the heap: glibc would otherwise raise this bar after the
+    // first such block is freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const TCommandLine commandLine = ReadCommandLine(std::vector<std::string>(argv, argv + argc));
     if (!commandLine.Run) {
         return AnswerOnConsole(commandLine);

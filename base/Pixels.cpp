@@ -17,3 +17,50 @@ void CopyPixels(const TPixelView& dst, TPoint dstAt, const TPixelView& src, cons
         std::memmove(dst.Row(y + dy) + clip.Left + dx, src.Row(y) + clip.Left, bytes);
     }
 }
+
+// Four pixels at a time in vector registers where the machine has them: these rows are
+// the inner loops of every tick, and the compiler does not vectorise their selects by itself at -O2.
+#if defined(__GNUC__) && (defined(__SSE2__) || defined(__aarch64__))
+namespace {
+using TFour = uint32_t __attribute__((vector_size(16)));
+
+TFour Load(const TColor32* p)
+{
+    TFour v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void Store(TColor32* p, TFour v) { std::memcpy(p, &v, sizeof v); }
+}  // namespace
+#endif
+
+void CopyRowExceptKey(TColor32* dst, const TColor32* src, int32_t count, TColor32 key)
+{
+    int32_t i = 0;
+#if defined(__GNUC__) && (defined(__SSE2__) || defined(__aarch64__))
+    for (; i + 4 <= count; i += 4) {
+        const TFour from = Load(src + i);
+        const auto isKey = reinterpret_cast<TFour>(from == key);
+        Store(dst + i, (from & ~isKey) | (Load(dst + i) & isKey));
+    }
+#endif
+    for (; i < count; ++i) {
+        dst[i] = src[i] != key ? src[i] : dst[i];
+    }
+}
+
+void ReplaceRowWhereEqual(TColor32* now, const TColor32* picture, const TColor32* background, int32_t count)
+{
+    int32_t i = 0;
+#if defined(__GNUC__) && (defined(__SSE2__) || defined(__aarch64__))
+    for (; i + 4 <= count; i += 4) {
+        const TFour was = Load(now + i);
+        const auto same = reinterpret_cast<TFour>(((was ^ Load(picture + i)) & 0x00FFFFFFu) == 0u);
+        Store(now + i, (Load(background + i) & same) | (was & ~same));
+    }
+#endif
+    for (; i < count; ++i) {
+        now[i] = ((now[i] ^ picture[i]) & 0x00FFFFFF) == 0 ? background[i] : now[i];
+    }
+}

@@ -1,42 +1,58 @@
 #include "base/RectList.h"
 
-std::vector<TRect> SubtractRect(const TRect& a, const TRect& b)
+namespace {
+
+// Appends the parts of a outside cut to out: the bands above and below the cut, then the pieces
+// beside it.
+void AppendRest(const TRect& a, const TRect& cut, std::vector<TRect>& out)
 {
-    const TRect cut = Intersection(a, b);
     if (a.IsEmpty()) {
-        return {};
+        return;
     }
-    if (cut.IsEmpty()) {
-        return {a};
+    const TRect in = Intersection(a, cut);
+    if (in.IsEmpty()) {
+        out.push_back(a);
+        return;
     }
-    // Bands above and below the cut, then the pieces beside it.
-    std::vector<TRect> out;
     const TRect pieces[] = {
-        {a.Left, a.Top, a.Right, cut.Top},
-        {a.Left, cut.Top, cut.Left, cut.Bottom},
-        {cut.Right, cut.Top, a.Right, cut.Bottom},
-        {a.Left, cut.Bottom, a.Right, a.Bottom},
+        {a.Left, a.Top, a.Right, in.Top},
+        {a.Left, in.Top, in.Left, in.Bottom},
+        {in.Right, in.Top, a.Right, in.Bottom},
+        {a.Left, in.Bottom, a.Right, a.Bottom},
     };
     for (const TRect& r : pieces) {
         if (!r.IsEmpty()) {
             out.push_back(r);
         }
     }
+}
+
+// rects minus each of cuts in turn, with next as the list being built.
+void SubtractInPlace(std::vector<TRect>& rects, const std::vector<TRect>& cuts, std::vector<TRect>& next)
+{
+    for (const TRect& cut : cuts) {
+        next.clear();
+        for (const TRect& r : rects) {
+            AppendRest(r, cut, next);
+        }
+        rects.swap(next);
+    }
+}
+
+}  // namespace
+
+std::vector<TRect> SubtractRect(const TRect& a, const TRect& b)
+{
+    std::vector<TRect> out;
+    AppendRest(a, b, out);
     return out;
 }
 
 std::vector<TRect> SubtractRects(const std::vector<TRect>& a, const std::vector<TRect>& b)
 {
     std::vector<TRect> rest = a;
-    for (const TRect& cut : b) {
-        std::vector<TRect> next;
-        for (const TRect& r : rest) {
-            for (const TRect& piece : SubtractRect(r, cut)) {
-                next.push_back(piece);
-            }
-        }
-        rest.swap(next);
-    }
+    std::vector<TRect> next;
+    SubtractInPlace(rest, b, next);
     return rest;
 }
 
@@ -47,4 +63,9 @@ TRectList::TRectList(const TRect& r)
     }
 }
 
-void TRectList::Subtract(const std::vector<TRect>& cuts) { rects_ = SubtractRects(rects_, cuts); }
+void TRectList::Subtract(const std::vector<TRect>& cuts)
+{
+    // The list being built is kept from one call to the next, so a tick's region makes no new one.
+    static std::vector<TRect> next;
+    SubtractInPlace(rects_, cuts, next);
+}

@@ -3,9 +3,10 @@
 
   tools/wine-session.sh build/win32 python3 bench/wine_figures.py build/win32/app/walker.exe
 
-Method: walker.exe in the session's Wine virtual desktop (1024x768, private Xvfb), started with Enter,
-the pointer moved every 0.5 s. Running, then stopped with Esc: BENCH_SECONDS each (30 unless set),
-after 2 s to settle. CPU and context switches of walker.exe, of wineserver, of explorer.exe (which
+Method: walker.exe in each of its ways of showing the walker (MODES: drawn on the screen, as it is
+unless told, and in its own window with --window), one after the other, in the session's Wine virtual
+desktop (1024x768, private Xvfb), started with a click on Start, the pointer moved every 0.5 s.
+Running, then stopped with a click on Stop: BENCH_SECONDS each (30 unless set), after 2 s to settle. CPU and context switches of walker.exe, of wineserver, of explorer.exe (which
 owns the virtual desktop and repaints its background where the walker asks) and of the X server come
 from /proc (see benchlib.py); walker.exe's memory at the end of the running stretch. Then, still
 running, strace -f follows walker.exe for at most 10 s: a write or writev to a pipe whose other end
@@ -25,8 +26,14 @@ sys.dont_write_bytecode = True  # no cache left in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import benchlib  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import control_window  # noqa: E402
+
 SETTLE = 2.0
 TRACE_SECONDS = 10.0
+
+# The ways walker.exe is measured: a label and the arguments that choose it.
+MODES = [("drawn on the screen", []), ("in its own window (--window)", ["--window"])]
 
 # "TID TIME call(FD<pipe:[INODE]>, ..." as strace -f -y -ttt writes the start of a call.
 CALL = re.compile(r"^\d+\s+([\d.]+)\s+(\w+)\((?:(\d+)<pipe:\[(\d+)\]>)?")
@@ -73,6 +80,33 @@ def trace_calls(pid, server, seconds, scratch):
     return {name: n / ticks for name, n in counts.items()}, ticks
 
 
+def click(env, form, part):
+    """Clicks a part of the control window (control_window.py: start-button, close-button). Keys
+    sent to the window of a program started after another one has closed were lost here, clicks
+    are not."""
+    x, y = getattr(control_window.ControlWindow(form), part.replace("-", "_"))
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=env, check=True,
+                   stderr=subprocess.DEVNULL)
+
+
+def title(env, form):
+    found = subprocess.run(["xdotool", "getwindowname", form], env=env, capture_output=True, text=True)
+    return found.stdout.strip()
+
+
+def start_walking(env, form, press, timeout=10.0):
+    """Presses Start with press() until the control window's title shows the walker's position: a
+    press that comes while the window is still settling is lost. False when the walker has not started."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        press()
+        for _ in range(10):
+            time.sleep(0.1)
+            if title(env, form).startswith("(X:"):
+                return True
+    return False
+
+
 def session_x_server():
     """The Xvfb wine-session.sh started for this session: a child of the shell that runs us."""
     children = benchlib._read(f"/proc/{os.getppid()}/task/{os.getppid()}/children").split()
@@ -82,21 +116,16 @@ def session_x_server():
     return None
 
 
-def main():
-    if len(sys.argv) != 2 or "WINEPREFIX" not in os.environ:
-        print(__doc__, file=sys.stderr)
-        return 2
-    exe = sys.argv[1]
-    seconds = float(os.environ.get("BENCH_SECONDS", "30"))
-    prefix = os.environ["WINEPREFIX"]
-    env = dict(os.environ)
-    program = subprocess.Popen(["wine", exe], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def run_mode(exe, arguments, seconds, env):
+    """The figures of one run of walker.exe with arguments, or None when it did not start walking."""
+    prefix = env["WINEPREFIX"]
+    program = subprocess.Popen(["wine", exe] + arguments, env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
     form = None
     try:
         form = benchlib.find_window(env, "Form1", timeout=60)
         if not form:
-            print("walker.exe under Wine: its window did not appear")
-            return 1
+            return None
         pid = benchlib.wine_process(prefix, "walker.exe")
         server = benchlib.wine_process(prefix, "wineserver")
         desktop = benchlib.wine_process(prefix, "explorer.exe")
@@ -106,7 +135,8 @@ def main():
         watched = [(name, p) for name, p in watched if p]
         pids = [p for _, p in watched]
 
-        benchlib.key(env, form, "Return")
+        if not start_walking(env, form, lambda: click(env, form, "start-button")):
+            return None
         trace_seconds = min(seconds, TRACE_SECONDS)
         mover = benchlib.move_pointer(env, SETTLE + seconds + trace_seconds + 2)
         time.sleep(SETTLE)
@@ -116,34 +146,54 @@ def main():
             per_tick, ticks = trace_calls(pid, server, trace_seconds, scratch)
         mover.terminate()
         mover.wait()
-        benchlib.key(env, form, "Escape")
+        click(env, form, "start-button")  # Stop, now
         time.sleep(SETTLE)
         stopped = benchlib.measure(pids, seconds)
         memory["VmHWM"] = benchlib.memory_kb(pid)["VmHWM"]
     finally:
         if form:
-            benchlib.close_window(env, form)
+            click(env, form, "close-button")
         try:
             program.wait(timeout=10)
         except subprocess.TimeoutExpired:
             program.terminate()
             program.wait(timeout=10)
+    return watched, running, stopped, memory, per_tick, ticks
 
+
+def main():
+    if len(sys.argv) != 2 or "WINEPREFIX" not in os.environ:
+        print(__doc__, file=sys.stderr)
+        return 2
+    exe = sys.argv[1]
+    seconds = float(os.environ.get("BENCH_SECONDS", "30"))
+    env = dict(os.environ)
     print(f"walker.exe under Wine {wine_version()}, in a 1024x768 virtual desktop on a private Xvfb: "
           f"{seconds:.0f} s running (pointer moved every 0.5 s), then {seconds:.0f} s stopped. Per second of the stretch.")
-    print()
-    benchlib.print_table([name for name, _ in watched], [
-        ("CPU per running second", [benchlib.ms(v) for v in running.cpu_ms_per_s]),
-        ("context switches per second, running", [f"{v:.1f}" for v in running.switches_per_s]),
-        ("CPU per second stopped", [benchlib.ms(v) for v in stopped.cpu_ms_per_s]),
-        ("context switches per second, stopped", [f"{v:.1f}" for v in stopped.switches_per_s]),
-    ])
-    print()
-    print(f"walker.exe memory: private (RssAnon) {benchlib.kb(memory['RssAnon'])}, PSS {benchlib.kb(memory['Pss'])}, "
-          f"RSS {benchlib.kb(memory['VmRSS'])}, peak RSS (VmHWM) {benchlib.kb(memory['VmHWM'])}")
-    print(f"walker.exe per tick while running (strace -f over {ticks:.0f} ticks): "
-          + ", ".join(f"{v:.1f} {name}" for name, v in per_tick.items()))
-    return 0
+    status = 0
+    for label, arguments in MODES:
+        print()
+        figures = run_mode(exe, arguments, seconds, env)
+        if not figures:
+            print(f"walker.exe {label}: left out, it did not start walking")
+            status = 1
+            continue
+        watched, running, stopped, memory, per_tick, ticks = figures
+        print(f"walker.exe {label}:")
+        print()
+        benchlib.print_table([name for name, _ in watched], [
+            ("CPU per running second", [benchlib.ms(v) for v in running.cpu_ms_per_s]),
+            ("context switches per second, running", [f"{v:.1f}" for v in running.switches_per_s]),
+            ("CPU per second stopped", [benchlib.ms(v) for v in stopped.cpu_ms_per_s]),
+            ("context switches per second, stopped", [f"{v:.1f}" for v in stopped.switches_per_s]),
+        ])
+        print()
+        print(f"walker.exe memory: private (RssAnon) {benchlib.kb(memory['RssAnon'])}, "
+              f"PSS {benchlib.kb(memory['Pss'])}, RSS {benchlib.kb(memory['VmRSS'])}, "
+              f"peak RSS (VmHWM) {benchlib.kb(memory['VmHWM'])}")
+        print(f"walker.exe per tick while running (strace -f over {ticks:.0f} ticks): "
+              + ", ".join(f"{v:.1f} {name}" for name, v in per_tick.items()))
+    return status
 
 
 def wine_version():

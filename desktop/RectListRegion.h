@@ -11,7 +11,16 @@ public:
     explicit TRectListRegion(const TRect& r) : area_(r) {}
 
     std::vector<TRect> Rects() const override { return area_.Rects(); }
-    void Subtract(const TRegion& b) { area_.Subtract(b.Rects()); }
+    // The same without a copy.
+    const std::vector<TRect>& List() const { return area_.Rects(); }
+    void Subtract(const TRegion& b)
+    {
+        if (const auto* list = dynamic_cast<const TRectListRegion*>(&b)) {
+            area_.Subtract(list->List());
+        } else {
+            area_.Subtract(b.Rects());
+        }
+    }
 
 private:
     TRectList area_;

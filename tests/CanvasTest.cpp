@@ -119,6 +119,81 @@ TEST_P(Canvas, ScreenCanvasReadsAndWritesTheScreenAndDropsWhatFallsOff)
     harness_->ProcessMessages();
 }
 
+TEST_P(Canvas, TransparentDrawKeepsToTheTargetAtItsEdges)
+{
+    auto picture = Patterned(5, 4);
+    picture->Pixels().At(0, 3) = kWhite;  // the key colour, read at the bottom-left
+    picture->Pixels().At(3, 1) = kWhite;
+    picture->SetTransparent(true);
+    for (const TPoint at : {Point(-2, -1), Point(5, 6), Point(-4, 5), Point(7, -3)}) {
+        SCOPED_TRACE(testing::Message() << "drawn at " << at);
+        auto dst = Filled(8, 8, kGrey);
+        dst->Canvas()->Draw(at.X, at.Y, picture.get());
+        for (int32_t y = 0; y < 8; ++y) {
+            for (int32_t x = 0; x < 8; ++x) {
+                TColor32 want = kGrey;
+                if (Bounds(at.X, at.Y, 5, 4).Contains(Point(x, y))) {
+                    const TColor32 own = picture->Pixels().At(x - at.X, y - at.Y);
+                    want = own == kWhite ? kGrey : own;
+                }
+                ASSERT_EQ(dst->Pixels().At(x, y), want) << "at " << Point(x, y);
+            }
+        }
+    }
+}
+
+TEST_P(Canvas, ACopySharesThePixelsUntilEitherIsDrawnOn)
+{
+    // Each way of drawing on a bitmap, and the pixel at (1, 1) it leaves changed.
+    const struct {
+        const char* Name;
+        void (*Draw)(TBitmap& b);
+    } ways[] = {
+        {"FillRect", [](TBitmap& b) { b.Canvas()->FillRect(Rect(1, 1, 2, 2), kGrey); }},
+        {"SetPixel", [](TBitmap& b) { b.Canvas()->SetPixel(1, 1, kGrey); }},
+        {"CopyRect into it",
+         [](TBitmap& b) {
+             TBitmap grey;
+             grey.SetSize(1, 1);
+             grey.Canvas()->FillRect(Rect(0, 0, 1, 1), kGrey);
+             b.Canvas()->CopyRect(Rect(1, 1, 2, 2), *grey.Canvas(), Rect(0, 0, 1, 1));
+         }},
+        {"Draw onto it",
+         [](TBitmap& b) {
+             TBitmap grey;
+             grey.SetSize(1, 1);
+             grey.Canvas()->FillRect(Rect(0, 0, 1, 1), kGrey);
+             b.Canvas()->Draw(1, 1, &grey);
+         }},
+        {"Pixels", [](TBitmap& b) { b.Pixels().At(1, 1) = kGrey; }},
+        {"the canvas's surface",
+         [](TBitmap& b) {
+             TColor32 grey = kGrey;
+             b.Canvas()->Handle()->WritePixels(Point(1, 1), TPixelView{1, 1, 1, &grey}, Rect(0, 0, 1, 1));
+         }},
+    };
+    for (const auto& way : ways) {
+        for (const bool drawOnCopy : {true, false}) {
+            SCOPED_TRACE(testing::Message() << way.Name << (drawOnCopy ? " on the copy" : " on the source"));
+            auto source = Patterned(4, 3);
+            TBitmap copy;
+            copy.Assign(*source);
+            EXPECT_EQ(copy.PixelsForReading().Data, source->PixelsForReading().Data) << "the copy has pixels of its own";
+            TBitmap& drawn = drawOnCopy ? copy : *source;
+            const TBitmap& other = drawOnCopy ? *source : copy;
+            way.Draw(drawn);
+            for (int32_t y = 0; y < 3; ++y) {
+                for (int32_t x = 0; x < 4; ++x) {
+                    const TColor32 pattern = UniquePattern(x, y);
+                    ASSERT_EQ(other.PixelsForReading().At(x, y), pattern) << "the other at " << Point(x, y);
+                    ASSERT_EQ(drawn.PixelsForReading().At(x, y), x == 1 && y == 1 ? kGrey : pattern)
+                        << "the drawn one at " << Point(x, y);
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Canvas, ::testing::ValuesIn(HarnessNames()), BackendName);
 
 }  // namespace

@@ -101,24 +101,33 @@ void TWinControl::Paint(TCanvas& canvas) { canvas.FillRect(::Bounds(0, 0, Width(
 
 void TWinControl::PaintTree(TCanvas& canvas, TPoint origin)
 {
-    TBitmap own;
-    own.SetSize(Width(), Height());
-    Paint(*own.Canvas());
+    // Painted straight onto a bitmap of its own size, else onto the buffer kept for it.
+    const TRect whole = ::Bounds(0, 0, Width(), Height());
+    TSurface* target = canvas.Handle();
+    const bool direct = origin == Point(0, 0) && target && target->Pixels() && target->Bounds() == whole;
+    if (!direct) {
+        paintBuffer_.SetSize(Width(), Height());
+    }
+    TCanvas& own = direct ? canvas : *paintBuffer_.Canvas();
+    Paint(own);
     for (TControl* child : controls_) {
         if (!child->Visible()) {
             continue;
         }
         if (auto* holder = dynamic_cast<TWinControl*>(child)) {
-            holder->PaintTree(*own.Canvas(), Point(child->Left(), child->Top()));
+            holder->PaintTree(own, Point(child->Left(), child->Top()));
             continue;
         }
-        TBitmap part;
+        TBitmap& part = child->paintBuffer_;
         part.SetSize(child->Width(), child->Height());
-        part.Canvas()->CopyRect(part.Canvas()->Handle()->Bounds(), *own.Canvas(), child->BoundsRect());
+        const TRect its = ::Bounds(0, 0, child->Width(), child->Height());
+        part.Canvas()->CopyRect(its, own, child->BoundsRect());
         child->Paint(*part.Canvas());
-        own.Canvas()->CopyRect(child->BoundsRect(), *part.Canvas(), part.Canvas()->Handle()->Bounds());
+        own.CopyRect(child->BoundsRect(), *part.Canvas(), its);
     }
-    canvas.CopyRect(::Bounds(origin.X, origin.Y, Width(), Height()), *own.Canvas(), ::Bounds(0, 0, Width(), Height()));
+    if (!direct) {
+        canvas.CopyRect(::Bounds(origin.X, origin.Y, Width(), Height()), own, whole);
+    }
 }
 
 void TWinControl::InvalidateRect(const TRect& r)
@@ -138,12 +147,15 @@ TBitmap* TPicture::Bitmap()
 
 void TPicture::SetBitmap(TBitmap* bitmap)
 {
-    std::unique_ptr<TBitmap> copy;
-    if (bitmap) {
-        copy = std::make_unique<TBitmap>();
-        copy->Assign(*bitmap);
+    // The bitmap is kept and made a copy again, which shares the pixels, so a change makes nothing new.
+    if (!bitmap) {
+        graphic_.reset();
+    } else {
+        if (!graphic_) {
+            graphic_ = std::make_unique<TBitmap>();
+        }
+        graphic_->Assign(*bitmap);
     }
-    graphic_ = std::move(copy);
     if (OnChange) {
         OnChange(this);
     }

@@ -67,6 +67,7 @@ private:
     TRect bounds_;
     TWinControl* parent_ = nullptr;
     bool visible_ = true;
+    TBitmap paintBuffer_;  // what the control is painted on, kept so that a repaint makes nothing new
 };
 
 // A control that holds other controls and paints its background in its colour.
@@ -91,7 +92,8 @@ private:
     std::vector<TControl*> controls_;
 };
 
-// Holds one graphic; assigning a bitmap stores a copy of its own and frees the previous one.
+// Holds one graphic; assigning a bitmap makes it a copy of that bitmap, sharing its pixels until
+// either is drawn on.
 class TPicture : public TObject {
 public:
     TBitmap* Bitmap();

@@ -122,6 +122,9 @@ TForm* TBitBtn::OwningForm() const { return dynamic_cast<TForm*>(Owner()); }
 
 void TBitBtn::SetCaption(const std::string& caption)
 {
+    if (caption == caption_) {
+        return;
+    }
     caption_ = caption;
     if (BackendData) {
         WindowBackend().UpdateButton(*this);

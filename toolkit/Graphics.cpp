@@ -23,9 +23,29 @@ TPixelBuffer Stretch(TPixelBuffer& src, int32_t width, int32_t height)
     return out;
 }
 
+// One pixel of the caller's, as pixels to copy to or from.
+TPixelView OnePixel(TColor32& pixel) { return TPixelView{1, 1, 1, &pixel}; }
+
 }  // namespace
 
-TSurface& TCanvas::Surface() const
+TSurface* TCanvas::Handle() const
+{
+    if (owner_) {
+        owner_->OwnPixels();
+    }
+    return handle_;
+}
+
+TSurface& TCanvas::Target() const
+{
+    TSurface* surface = Handle();
+    if (!surface) {
+        throw Exception("Canvas does not allow drawing");
+    }
+    return *surface;
+}
+
+TSurface& TCanvas::Source() const
 {
     if (!handle_) {
         throw Exception("Canvas does not allow drawing");
@@ -38,8 +58,8 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& srcRect)
     if (dest.IsEmpty() || srcRect.IsEmpty()) {
         return;
     }
-    TSurface& to = Surface();
-    TSurface& from = source.Surface();
+    TSurface& to = Target();
+    TSurface& from = source.Source();
     if (dest.Width() != srcRect.Width() || dest.Height() != srcRect.Height()) {
         TPixelBuffer grabbed(srcRect.Width(), srcRect.Height());
         from.ReadPixels(srcRect, grabbed.View(), Point(0, 0));
@@ -70,35 +90,64 @@ void TCanvas::Draw(int32_t x, int32_t y, const TGraphic* graphic)
 
 void TCanvas::FillRect(const TRect& r, TColor32 color)
 {
-    const TRect clip = Intersection(r, Surface().Bounds());
+    TSurface& surface = Target();
+    const TRect clip = Intersection(r, surface.Bounds());
     if (clip.IsEmpty()) {
         return;
     }
-    if (const TPixelView* pixels = Surface().Pixels()) {
+    if (const TPixelView* pixels = surface.Pixels()) {
         for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
             std::fill(pixels->Row(y) + clip.Left, pixels->Row(y) + clip.Right, color);
         }
         return;
     }
     TPixelBuffer fill(clip.Width(), clip.Height(), color);
-    Surface().WritePixels(Point(clip.Left, clip.Top), fill.View(), fill.View().Bounds());
+    surface.WritePixels(Point(clip.Left, clip.Top), fill.View(), fill.View().Bounds());
 }
 
 TColor32 TCanvas::Pixel(int32_t x, int32_t y) const
 {
-    TPixelBuffer one(1, 1);
-    Surface().ReadPixels(Bounds(x, y, 1, 1), one.View(), Point(0, 0));
-    return one.At(0, 0);
+    TColor32 pixel = 0;
+    Source().ReadPixels(Bounds(x, y, 1, 1), OnePixel(pixel), Point(0, 0));
+    return pixel;
 }
 
 void TCanvas::SetPixel(int32_t x, int32_t y, TColor32 color)
 {
-    TPixelBuffer one(1, 1, color);
-    Surface().WritePixels(Point(x, y), one.View(), one.View().Bounds());
+    Target().WritePixels(Point(x, y), OnePixel(color), Bounds(0, 0, 1, 1));
 }
 
-TBitmap::TBitmap() = default;
+namespace {
+
+// A white off-screen surface of the platform's, whose pixels the bitmap reaches directly.
+std::unique_ptr<TSurface> NewSurface(int32_t width, int32_t height)
+{
+    std::unique_ptr<TSurface> surface = Desktop().CreateBitmap(width, height);
+    const TPixelView* pixels = surface->Pixels();
+    if (!pixels) {
+        throw std::logic_error("an off-screen bitmap must expose its pixels");
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        std::fill(pixels->Row(y), pixels->Row(y) + width, kWhite);
+    }
+    return surface;
+}
+
+}  // namespace
+
+TBitmap::TBitmap() { canvas_.owner_ = this; }
 TBitmap::~TBitmap() = default;
+
+void TBitmap::OwnPixels() const
+{
+    if (!surface_ || surface_.use_count() == 1) {
+        return;
+    }
+    std::shared_ptr<TSurface> own = NewSurface(width_, height_);
+    CopyPixels(*own->Pixels(), Point(0, 0), *surface_->Pixels(), Bounds(0, 0, width_, height_));
+    surface_ = std::move(own);
+    canvas_.handle_ = surface_.get();
+}
 
 void TBitmap::SetSize(int32_t width, int32_t height)
 {
@@ -107,18 +156,11 @@ void TBitmap::SetSize(int32_t width, int32_t height)
     if (width == width_ && height == height_) {
         return;
     }
-    std::unique_ptr<TSurface> next;
+    std::shared_ptr<TSurface> next;
     if (width > 0 && height > 0) {
-        next = Desktop().CreateBitmap(width, height);
-        const TPixelView* pixels = next->Pixels();
-        if (!pixels) {
-            throw std::logic_error("an off-screen bitmap must expose its pixels");
-        }
-        for (int32_t y = 0; y < height; ++y) {
-            std::fill(pixels->Row(y), pixels->Row(y) + width, kWhite);
-        }
+        next = NewSurface(width, height);
         if (surface_) {
-            CopyPixels(*pixels, Point(0, 0), *surface_->Pixels(), Bounds(0, 0, width_, height_));
+            CopyPixels(*next->Pixels(), Point(0, 0), *surface_->Pixels(), Bounds(0, 0, width_, height_));
         }
     }
     surface_ = std::move(next);
@@ -129,21 +171,21 @@ void TBitmap::SetSize(int32_t width, int32_t height)
 
 TPixelView TBitmap::Pixels() const
 {
-    return surface_ ? *surface_->Pixels() : TPixelView{};
+    OwnPixels();
+    return PixelsForReading();
 }
 
-void TBitmap::Assign(TBitmap& source)
+TPixelView TBitmap::PixelsForReading() const { return surface_ ? *surface_->Pixels() : TPixelView{}; }
+
+void TBitmap::Assign(const TBitmap& source)
 {
     if (&source == this) {
         return;
     }
-    surface_.reset();
-    width_ = height_ = 0;
-    canvas_.SetHandle(nullptr);
-    SetSize(source.Width(), source.Height());
-    if (surface_) {
-        CopyPixels(Pixels(), Point(0, 0), source.Pixels(), Bounds(0, 0, width_, height_));
-    }
+    surface_ = source.surface_;
+    width_ = source.width_;
+    height_ = source.height_;
+    canvas_.SetHandle(surface_.get());
     SetTransparent(source.Transparent());
     autoTransparentColor_ = source.autoTransparentColor_;
     transparentColor_ = source.transparentColor_;
@@ -152,7 +194,7 @@ void TBitmap::Assign(TBitmap& source)
 TColor32 TBitmap::TransparentColor() const
 {
     if (autoTransparentColor_) {
-        return width_ > 0 && height_ > 0 ? Pixels().At(0, height_ - 1) : kWhite;
+        return width_ > 0 && height_ > 0 ? PixelsForReading().At(0, height_ - 1) : kWhite;
     }
     return transparentColor_;
 }
@@ -175,17 +217,21 @@ void TBitmap::DrawOn(TCanvas& canvas, int32_t x, int32_t y) const
     }
     // Pixels of the key colour keep the destination; every other pixel replaces it.
     const TColor32 key = TransparentColor();
-    const TPixelView src = Pixels();
-    TPixelBuffer under(width_, height_);
-    canvas.Handle()->ReadPixels(Bounds(x, y, width_, height_), under.View(), Point(0, 0));
-    const TPixelView out = under.View();
-    for (int32_t row = 0; row < height_; ++row) {
-        for (int32_t col = 0; col < width_; ++col) {
-            const TColor32 pixel = src.At(col, row);
-            if (pixel != key) {
-                out.At(col, row) = pixel;
-            }
+    const TPixelView src = PixelsForReading();
+    TSurface& target = *canvas.Handle();
+    const auto compose = [&](const TPixelView& out, TPoint at) {
+        const TRect part = Intersection(Bounds(at.X, at.Y, width_, height_), out.Bounds());
+        for (int32_t row = part.Top; row < part.Bottom; ++row) {
+            CopyRowExceptKey(out.Row(row) + part.Left, src.Row(row - at.Y) + (part.Left - at.X), part.Width(), key);
         }
+    };
+    // An off-screen target is drawn on in place; the screen through a copy of what it shows.
+    if (const TPixelView* pixels = target.Pixels()) {
+        compose(*pixels, Point(x, y));
+        return;
     }
-    canvas.Handle()->WritePixels(Point(x, y), out, out.Bounds());
+    TPixelBuffer under(width_, height_);
+    target.ReadPixels(Bounds(x, y, width_, height_), under.View(), Point(0, 0));
+    compose(under.View(), Point(0, 0));
+    target.WritePixels(Point(x, y), under.View(), under.View().Bounds());
 }

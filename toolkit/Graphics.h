@@ -5,6 +5,7 @@
 #include "base/Geometry.h"
 #include "desktop/Desktop.h"
 
+class TBitmap;
 class TCanvas;
 
 // Something a canvas can draw at its own size: a bitmap here, and what a picture holds.
@@ -36,7 +37,8 @@ public:
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
 
-    TSurface* Handle() const { return handle_; }
+    // The surface, for drawing on it: a bitmap's pixels become its own first.
+    TSurface* Handle() const;
     void SetHandle(TSurface* handle) { handle_ = handle; }
 
     // A plain source copy of source's srcRect into dest, stretched when the sizes differ; a
@@ -52,11 +54,16 @@ public:
     void SetPixel(int32_t x, int32_t y, TColor32 color);
 
 private:
-    TSurface& Surface() const;
+    friend class TBitmap;
+    // The surface drawn on, and the one read from, which a bitmap may share with its copies.
+    TSurface& Target() const;
+    TSurface& Source() const;
     TSurface* handle_ = nullptr;
+    TBitmap* owner_ = nullptr;  // the bitmap whose canvas this is
 };
 
-// An off-screen bitmap with its own canvas. New pixels are white; resizing keeps what fits.
+// An off-screen bitmap with its own canvas. New pixels are white; resizing keeps what fits. A copy
+// made by Assign shares the pixels of its source until either is drawn on.
 class TBitmap : public TGraphic {
 public:
     TBitmap();
@@ -71,11 +78,13 @@ public:
     void SetSize(int32_t width, int32_t height);
 
     TCanvas* Canvas() { return &canvas_; }
-    // The pixels, for code that reads or fills them directly.
+    // The pixels, for code that reads or fills them directly; they become this bitmap's own first.
     TPixelView Pixels() const;
+    // The pixels for reading only, perhaps shared with copies of this bitmap: writing them is a fault.
+    TPixelView PixelsForReading() const;
 
     // Makes this bitmap a copy of source: size, pixels and transparency.
-    void Assign(TBitmap& source);
+    void Assign(const TBitmap& source);
 
     // With transparency on, pixels of this colour are left out when the bitmap is drawn. The
     // automatic colour is that of the bottom-left pixel, read when asked.
@@ -86,9 +95,12 @@ public:
     void DrawOn(TCanvas& canvas, int32_t x, int32_t y) const override;
 
 private:
+    friend class TCanvas;
+    // Gives this bitmap pixels of its own when it shares them, before they are written.
+    void OwnPixels() const;
     int32_t width_ = 0;
     int32_t height_ = 0;
-    std::unique_ptr<TSurface> surface_;
+    mutable std::shared_ptr<TSurface> surface_;  // shared between copies until one is drawn on
     mutable TCanvas canvas_;  // drawing through it changes the pixels, not the bitmap object
     bool autoTransparentColor_ = true;
     TColor32 transparentColor_ = 0;

@@ -6,20 +6,26 @@
 
 namespace {
 
-// Holds the whole-screen context for one drawing operation and the canvas made over it; the
-// canvas goes first, then the context is released, however the operation ends.
+// Holds the whole-screen context for one drawing operation and puts the canvas over it; the canvas
+// goes first, then the context is released, however the operation ends.
 class TScreenCanvasScope {
 public:
-    explicit TScreenCanvasScope(std::unique_ptr<TCanvas>& canvas) : canvas_(canvas), context_(Desktop().GetDC())
+    TScreenCanvasScope(TCanvas*& canvas, TCanvas& over) : canvas_(canvas), over_(over), context_(Desktop().GetDC())
     {
-        canvas_ = std::make_unique<TCanvas>(context_.get());
+        over_.SetHandle(context_.get());
+        canvas_ = &over_;
     }
-    ~TScreenCanvasScope() { canvas_.reset(); }
+    ~TScreenCanvasScope()
+    {
+        canvas_ = nullptr;
+        over_.SetHandle(nullptr);
+    }
     TScreenCanvasScope(const TScreenCanvasScope&) = delete;
     TScreenCanvasScope& operator=(const TScreenCanvasScope&) = delete;
 
 private:
-    std::unique_ptr<TCanvas>& canvas_;
+    TCanvas*& canvas_;
+    TCanvas& over_;
     std::unique_ptr<TSurface> context_;
 };
 
@@ -66,31 +72,36 @@ void TScreenDisplay::KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt
     if (part.IsEmpty()) {
         return;
     }
-    // A screen of fewer colours gives the picture back rounded.
-    const TColor32 error = screen.ColourError();
-    const auto near = [error](TColor32 a, TColor32 b) {
-        if (error == 0) {
-            return ((a ^ b) & 0x00FFFFFF) == 0;
-        }
-        const auto within = [](uint8_t x, uint8_t y, uint8_t most) { return (x > y ? x - y : y - x) <= most; };
-        return within(RedOf(a), RedOf(b), RedOf(error)) && within(GreenOf(a), GreenOf(b), GreenOf(error)) &&
-               within(BlueOf(a), BlueOf(b), BlueOf(error));
-    };
     const TRect inCapture = RectRelativeTo(part, captureAt);
     const TRect inSaved = RectRelativeTo(part, walker_.LastPos);
     const TPixelView capture = WorkBitmap->Pixels();
-    const TPixelView saved = BackBitmap->Pixels();
-    const TPixelView shown = ShownBitmap->Pixels();
-    for (int32_t row = 0; row < part.Height(); ++row) {
-        TColor32* now = capture.Row(inCapture.Top + row) + inCapture.Left;
-        const TColor32* background = saved.Row(inSaved.Top + row) + inSaved.Left;
-        const TColor32* picture = shown.Row(inSaved.Top + row) + inSaved.Left;
-        for (int32_t x = 0; x < part.Width(); ++x) {
-            if (near(now[x], picture[x])) {
-                now[x] = background[x];
+    const TPixelView saved = BackBitmap->PixelsForReading();
+    const TPixelView shown = ShownBitmap->PixelsForReading();
+    const auto restore = [&](auto near) {
+        for (int32_t row = 0; row < part.Height(); ++row) {
+            TColor32* now = capture.Row(inCapture.Top + row) + inCapture.Left;
+            const TColor32* background = saved.Row(inSaved.Top + row) + inSaved.Left;
+            const TColor32* picture = shown.Row(inSaved.Top + row) + inSaved.Left;
+            for (int32_t x = 0; x < part.Width(); ++x) {
+                now[x] = near(now[x], picture[x]) ? background[x] : now[x];
             }
         }
+    };
+    // A screen of fewer colours gives the picture back rounded; a screen of all colours exactly.
+    const TColor32 error = screen.ColourError();
+    if (error == 0) {
+        for (int32_t row = 0; row < part.Height(); ++row) {
+            ReplaceRowWhereEqual(capture.Row(inCapture.Top + row) + inCapture.Left,
+                                 shown.Row(inSaved.Top + row) + inSaved.Left,
+                                 saved.Row(inSaved.Top + row) + inSaved.Left, part.Width());
+        }
+        return;
     }
+    restore([error](TColor32 a, TColor32 b) {
+        const auto within = [](uint8_t x, uint8_t y, uint8_t most) { return (x > y ? x - y : y - x) <= most; };
+        return within(RedOf(a), RedOf(b), RedOf(error)) && within(GreenOf(a), GreenOf(b), GreenOf(error)) &&
+               within(BlueOf(a), BlueOf(b), BlueOf(error));
+    });
 }
 
 void TScreenDisplay::SaveBackground()
@@ -99,7 +110,7 @@ void TScreenDisplay::SaveBackground()
     if (!BackBitmap || !WorkBitmap || !ShownBitmap) {
         return;
     }
-    TScreenCanvasScope screen(ScreenCanvas);
+    TScreenCanvasScope screen(ScreenCanvas, screenCanvas_);
     const TRect frameRect = Bounds(0, 0, walker_.SpriteWidth, walker_.SpriteHeight);
     if (!drawn_) {
         BackBitmap->Canvas()->CopyRect(frameRect, *ScreenCanvas, walker_.SpriteRect(walker_.SpritePos));
@@ -122,7 +133,7 @@ void TScreenDisplay::DrawSprite(const TGraphic* picture)
     const TRect oldRect = walker_.SpriteRect(walker_.LastPos);
     const TRect frameRect = Bounds(0, 0, walker_.SpriteWidth, walker_.SpriteHeight);
     {
-        TScreenCanvasScope screen(ScreenCanvas);
+        TScreenCanvasScope screen(ScreenCanvas, screenCanvas_);
         TCanvas& work = *WorkBitmap->Canvas();
         // What the screen shows now where the sprite goes, the previous picture included.
         work.CopyRect(frameRect, *ScreenCanvas, newRect);

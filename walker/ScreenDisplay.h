@@ -3,10 +3,8 @@
 #include <memory>
 
 #include "base/Geometry.h"
+#include "toolkit/Graphics.h"
 #include "walker/SpriteDisplay.h"
-
-class TBitmap;
-class TCanvas;
 
 // The walker drawn straight onto the screen, over every window, with a save-under buffer: the
 // screen under the sprite is kept between ticks, put back where the picture moves off, and the
@@ -16,7 +14,7 @@ public:
     explicit TScreenDisplay(const TWalker& walker);
     ~TScreenDisplay() override;
 
-    std::unique_ptr<TCanvas> ScreenCanvas;  // over the whole screen, only inside one drawing operation
+    TCanvas* ScreenCanvas = nullptr;       // over the whole screen, only inside one drawing operation
     std::unique_ptr<TBitmap> WorkBitmap;    // scratch for one draw: capture, restored overlap, picture
     std::unique_ptr<TBitmap> BackBitmap;    // between ticks: the screen under LastPos without the sprite
     std::unique_ptr<TBitmap> ShownBitmap;   // between ticks: the picture last written at LastPos
@@ -45,4 +43,5 @@ public:
 private:
     void KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt);
     bool drawn_ = false;  // a picture of the walker is at LastPos, and ShownBitmap holds it
+    TCanvas screenCanvas_;  // what ScreenCanvas points to while an operation holds the screen
 };

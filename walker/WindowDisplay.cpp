@@ -66,7 +66,7 @@ int TWindowDisplay::PictureNumber(const TGraphic& picture)
     if (!bitmap) {
         return -1;
     }
-    const TPixelView pixels = bitmap->Pixels();
+    const TPixelView pixels = bitmap->PixelsForReading();
     const TColor32 transparent =
         bitmap->Transparent() ? bitmap->TransparentColor() & 0x00FFFFFF : UnusedColour(pixels);
     scratch_.Resize(walker_.SpriteWidth, walker_.SpriteHeight, transparent);

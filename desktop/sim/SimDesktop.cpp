@@ -22,19 +22,6 @@ bool Covers(const TSimDesktop::TSprite& sprite, const TRect& bounds, bool shown,
     return (pixel & 0x00FFFFFF) != sprite.Transparent[number];
 }
 
-// The smallest rectangle holding both; an empty one adds nothing.
-TRect Union(const TRect& a, const TRect& b)
-{
-    if (a.IsEmpty()) {
-        return b;
-    }
-    if (b.IsEmpty()) {
-        return a;
-    }
-    return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-                std::max(a.Bottom, b.Bottom));
-}
-
 // Marks the part of r that lies on w for w to repaint.
 void MarkInvalid(TSimDesktop::TWindow& w, const TRect& r)
 {
@@ -178,14 +165,13 @@ void TSimDesktop::CombineRgnDiff(TRegion& a, const TRegion& b) { dynamic_cast<TS
 void TSimDesktop::RedrawWindow(const TRegion* region)
 {
     ++redrawRequests_;
-    std::vector<TRect> area;
+    // Kept as it is asked for; the list's room stays from one request to the next.
     if (region) {
-        area = region->Rects();
+        lastRedrawArea_ = dynamic_cast<const TRectListRegion&>(*region).List();
     } else {
-        area.push_back(screen_.View().Bounds());
+        lastRedrawArea_.assign(1, screen_.View().Bounds());
     }
-    lastRedrawArea_ = area;
-    for (const TRect& r : area) {
+    for (const TRect& r : lastRedrawArea_) {
         InvalidateUnder(r);
     }
 }
@@ -369,22 +355,24 @@ void TSimDesktop::PaintRect(const TRect& r, const TWindow* only)
 
 bool TSimDesktop::ProcessMessages()
 {
+    // What is marked goes out to be painted, and the empty list of the last round takes its place, so
+    // both keep their room; what the painting marks anew waits for the next round.
     bool painted = false;
-    std::vector<TRect> desktopArea;
-    desktopArea.swap(desktopInvalid_);
-    for (const TRect& r : desktopArea) {
+    painting_.swap(desktopInvalid_);
+    for (const TRect& r : painting_) {
         PaintRect(r, nullptr);
         painted = true;
     }
+    painting_.clear();
     for (TWindow& w : windows_) {
         if (w.Invalid.empty()) {
             continue;
         }
-        std::vector<TRect> area;
-        area.swap(w.Invalid);
-        for (const TRect& r : area) {
+        painting_.swap(w.Invalid);
+        for (const TRect& r : painting_) {
             PaintRect(r, &w);
         }
+        painting_.clear();
         ++w.PaintCount;
         painted = true;
     }

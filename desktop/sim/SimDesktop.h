@@ -122,6 +122,7 @@ private:
     TPixelBuffer screen_;
     std::vector<TWindow> windows_;  // bottom first
     std::vector<TRect> desktopInvalid_;
+    std::vector<TRect> painting_;  // what ProcessMessages paints now, kept so that it allocates nothing
     int nextId_ = 1;
     TPoint cursor_;
     bool cursorReadable_ = true;

@@ -14,20 +14,25 @@ public:
 };
 
 // A 32-bit top-down DIB section selected into its own memory DC: GDI draws on it and the
-// program reads its pixels directly.
+// program reads its pixels directly. The section of a small bitmap is kept when the bitmap goes, for
+// the next one of its size: a bitmap made and freed on every tick then makes no GDI object and maps
+// no memory. A kept section's pixels are what its last bitmap left; its DC is as new.
 class TWin32Bitmap : public TWin32Surface {
 public:
     TWin32Bitmap(int32_t width, int32_t height);
+    ~TWin32Bitmap() override;
+    TWin32Bitmap(const TWin32Bitmap&) = delete;
+    TWin32Bitmap& operator=(const TWin32Bitmap&) = delete;
     TRect Bounds() const override { return view_.Bounds(); }
     const TPixelView* Pixels() override;
-    HDC Dc() const override { return dc_.Get(); }
-    HBITMAP Handle() const { return bitmap_.Get(); }
+    HDC Dc() const override;
+    HBITMAP Handle() const;
+
+    struct TSection;
 
 private:
-    ScopedMemoryDC dc_;
-    ScopedGdiObject<HBITMAP> bitmap_;
+    std::unique_ptr<TSection> section_;
     TPixelView view_;
-    std::unique_ptr<ScopedSelectObject> selected_;  // released first, before the bitmap and the DC
 };
 
 class TWin32Desktop : public TDesktop {
@@ -45,6 +50,12 @@ public:
     std::string WhySpriteWindowUnavailable() override { return {}; }
     std::unique_ptr<TSpriteWindow> CreateSpriteWindow(int32_t width, int32_t height) override;
 };
+
+// The screen in screen coordinates. Each reading of the system's metrics costs Wine several round
+// trips to its server, so the size is read once and again only after the display has changed.
+TRect ScreenRect();
+// Says the display has changed: a window of the program was sent WM_DISPLAYCHANGE.
+void ScreenChanged();
 
 // The region's handle, for code that hands it to the platform.
 HRGN RegionHandle(const TRegion& region);

@@ -16,14 +16,21 @@ std::string Utf8FromWide(const wchar_t* text)
 
 std::wstring WideFromUtf8(const std::string& text)
 {
+    std::wstring out;
+    WideFromUtf8(text, out);
+    return out;
+}
+
+void WideFromUtf8(const std::string& text, std::wstring& out)
+{
     const int chars = ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
     if (chars <= 1) {
-        return {};
+        out.clear();
+        return;
     }
-    std::wstring out(static_cast<size_t>(chars), L'\0');
+    out.resize(static_cast<size_t>(chars));
     ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), chars);
     out.resize(static_cast<size_t>(chars) - 1);
-    return out;
 }
 
 std::string SystemErrorText(DWORD code)

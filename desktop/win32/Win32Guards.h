@@ -135,3 +135,5 @@ std::string SystemErrorText(DWORD code);
 
 std::string Utf8FromWide(const wchar_t* text);
 std::wstring WideFromUtf8(const std::string& text);
+// The same into out, whose storage is reused.
+void WideFromUtf8(const std::string& text, std::wstring& out);

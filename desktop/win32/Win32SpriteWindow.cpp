@@ -11,6 +11,9 @@ LRESULT CALLBACK SpriteWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
     if (message == WM_MOUSEACTIVATE) {
         return MA_NOACTIVATE;
     }
+    if (message == WM_DISPLAYCHANGE) {
+        ScreenChanged();
+    }
     return ::DefWindowProcW(hwnd, message, wparam, lparam);
 }
 

@@ -1,7 +1,10 @@
 #include "desktop/x11/X11Desktop.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "base/Exception.h"
@@ -62,14 +65,49 @@ struct TX11Desktop::TConnection {
     int Depth;
     ScopedXWindow Refresh;
     std::vector<TX11SpriteWindow*> Sprites;
+    // What every screen context draws with, made by the first and kept, so a tick makes none of them.
+    std::optional<TX11PixelFormat> Format;
+    std::optional<ScopedXGC> Gc;
+    ScopedXImage Written;  // the pixels of the last write to the screen, at its top-left
 };
+
+namespace {
+
+// The one screen context open at a time lives here, so that opening it allocates nothing.
+alignas(std::max_align_t) unsigned char contextSlot[128];
+bool contextSlotTaken = false;
+
+}  // namespace
 
 // The root window seen through its children: what the screen displays.
 class TX11Desktop::TScreenContext : public TSurface {
 public:
-    explicit TScreenContext(TConnection& x)
-        : x_(x), format_(*x.RootVisual, x.Depth), gc_(x.Get(), x.Root, GCSubwindowMode, ThroughChildren())
+    explicit TScreenContext(TConnection& x) : x_(x)
     {
+        if (!x_.Format) {
+            x_.Format.emplace(*x.RootVisual, x.Depth);
+        }
+        if (!x_.Gc) {
+            x_.Gc.emplace(x.Get(), x.Root, GCSubwindowMode, ThroughChildren());
+        }
+    }
+
+    static void* operator new(std::size_t size)
+    {
+        static_assert(sizeof(TScreenContext) <= sizeof contextSlot, "the screen context fits its slot");
+        if (contextSlotTaken || size > sizeof contextSlot) {
+            return ::operator new(size);
+        }
+        contextSlotTaken = true;
+        return contextSlot;
+    }
+    static void operator delete(void* p) noexcept
+    {
+        if (p == contextSlot) {
+            contextSlotTaken = false;
+            return;
+        }
+        ::operator delete(p);
     }
 
     TRect Bounds() const override { return x_.ScreenBounds(); }
@@ -90,7 +128,7 @@ public:
         if (!image.Get()) {
             throw Exception("Reading the screen: the X server sent no image");
         }
-        PixelsFromImage(*image.Get(), format_, dst, Point(clip.Left + dx, clip.Top + dy));
+        PixelsFromImage(*image.Get(), *x_.Format, dst, Point(clip.Left + dx, clip.Top + dy));
     }
 
     void WritePixels(TPoint dstAt, const TPixelView& src, const TRect& srcRect) override
@@ -103,14 +141,23 @@ public:
         if (clip.IsEmpty()) {
             return;
         }
-        ScopedXImage image = ImageFromPixels(x_.Get(), x_.RootVisual, x_.Depth, format_, src, clip);
-        XPutImage(x_.Get(), x_.Root, gc_.Get(), image.Get(), 0, 0, clip.Left + dx, clip.Top + dy,
+        // The image of the last write is used again when the pixels fit in it, as a tick's do.
+        XImage* image = x_.Written.Get();
+        if (!image || image->width < clip.Width() || image->height < clip.Height()) {
+            x_.Written = CreateImage(x_.Get(), x_.RootVisual, x_.Depth, clip.Width(), clip.Height());
+            image = x_.Written.Get();
+        }
+        PixelsToImage(*image, Point(0, 0), *x_.Format, src, clip);
+        const unsigned long from = NextRequest(x_.Get());
+        XPutImage(x_.Get(), x_.Root, x_.Gc->Get(), image, 0, 0, clip.Left + dx, clip.Top + dy,
                   static_cast<unsigned>(clip.Width()), static_cast<unsigned>(clip.Height()));
-        // Waiting for the server puts the pixels on the screen before we return, and names any error.
-        x_.Connection.Check("Drawing on the screen");
+        // Sent now and not waited for: the server draws it before anything this program asks later,
+        // and an error comes with the next round trip, under this name.
+        x_.Connection.SentUnchecked(from, "Drawing on the screen");
+        XFlush(x_.Get());
     }
 
-    TColor32 ColourError() override { return format_.RoundingError(); }
+    TColor32 ColourError() override { return x_.Format->RoundingError(); }
 
 private:
     static XGCValues ThroughChildren()
@@ -121,8 +168,6 @@ private:
     }
 
     TConnection& x_;
-    TX11PixelFormat format_;
-    ScopedXGC gc_;
 };
 
 TX11Desktop::TX11Desktop(const char* displayName) : x_(std::make_unique<TConnection>(displayName)) {}
@@ -169,10 +214,16 @@ void TX11Desktop::CombineRgnDiff(TRegion& a, const TRegion& b) { dynamic_cast<TR
 void TX11Desktop::RedrawWindow(const TRegion* region)
 {
     const TRect screen = x_->ScreenBounds();
-    const std::vector<TRect> area = region ? region->Rects() : std::vector<TRect>{screen};
+    const TRect* first = &screen;
+    size_t count = 1;
+    if (region) {
+        const std::vector<TRect>& rects = dynamic_cast<const TRectListRegion&>(*region).List();
+        first = rects.data();
+        count = rects.size();
+    }
     Display* display = x_->Get();
-    for (const TRect& r : area) {
-        const TRect part = Intersection(r, screen);
+    for (size_t i = 0; i < count; ++i) {
+        const TRect part = Intersection(first[i], screen);
         if (part.IsEmpty()) {
             continue;
         }
@@ -228,17 +279,21 @@ int TX11Desktop::ConnectionFd() const { return ConnectionNumber(x_->Get()); }
 void TX11Desktop::HandleEvents()
 {
     Display* display = x_->Get();
-    while (XPending(display)) {
+    // One read of the connection (which sends what is waiting too), then the queue it leaves.
+    for (int queued = XPending(display); queued > 0; --queued) {
         XEvent event;
         XNextEvent(display, &event);
         for (TX11SpriteWindow* sprite : x_->Sprites) {
             sprite->HandleEvent(event);
         }
     }
+    bool raised = false;
     for (TX11SpriteWindow* sprite : x_->Sprites) {
-        sprite->RaiseIfCovered();
+        raised = sprite->RaiseIfCovered() || raised;
     }
-    XFlush(display);
+    if (raised) {
+        XFlush(display);
+    }
 }
 
 void TX11Desktop::Sync() { x_->Connection.Check("Waiting for the X server"); }

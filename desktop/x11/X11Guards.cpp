@@ -1,6 +1,7 @@
 #include "desktop/x11/X11Guards.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -9,9 +10,19 @@
 
 namespace {
 
+// Requests sent without waiting for them, from From up to To, and what they were for.
+struct TUnchecked {
+    unsigned long From = 0;
+    unsigned long To = 0;
+    const char* What = nullptr;
+};
+
 struct TWatched {
     Display* Connection;
     std::optional<XErrorEvent> First;
+    // The last few: an error comes at the latest with the next round trip, a tick later or so.
+    std::array<TUnchecked, 8> Unchecked{};
+    size_t NextUnchecked = 0;
 };
 
 // No lock: Xlib is used from one thread here, and its error handler is one for the whole process.
@@ -42,7 +53,7 @@ void Watch(Display* display)
     if (!previousHandler) {
         previousHandler = XSetErrorHandler(KeepError);
     }
-    Watched().push_back(TWatched{display, std::nullopt});
+    Watched().push_back(TWatched{display, std::nullopt, {}, 0});
 }
 
 void Unwatch(Display* display)
@@ -94,7 +105,22 @@ void ScopedXDisplay::ThrowReceived(const char* what)
         if (w.Connection == display_ && w.First) {
             const XErrorEvent error = *w.First;
             w.First.reset();
+            for (const TUnchecked& sent : w.Unchecked) {
+                if (sent.What && error.serial >= sent.From && error.serial < sent.To) {
+                    what = sent.What;
+                }
+            }
             throw Exception(Format("%s: %s", what, ErrorText(display_, error).c_str()));
+        }
+    }
+}
+
+void ScopedXDisplay::SentUnchecked(unsigned long from, const char* what)
+{
+    for (TWatched& w : Watched()) {
+        if (w.Connection == display_) {
+            w.Unchecked[w.NextUnchecked] = TUnchecked{from, NextRequest(display_), what};
+            w.NextUnchecked = (w.NextUnchecked + 1) % w.Unchecked.size();
         }
     }
 }

@@ -26,6 +26,10 @@ public:
     void Check(const char* what);
     // Throws the first X error already received, if any, without waiting for the server.
     void ThrowReceived(const char* what);
+    // Names what the requests sent since from (NextRequest before the first of them) were for, so
+    // that an error one of them causes is thrown under that name by whichever later call finds it.
+    // They are not waited for. what must last as long as the program (a literal).
+    void SentUnchecked(unsigned long from, const char* what);
 
 private:
     Display* display_;

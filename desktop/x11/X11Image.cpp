@@ -111,24 +111,29 @@ ScopedXImage CreateImage(Display* display, Visual* visual, int depth, int32_t wi
     return image;
 }
 
+void PixelsToImage(XImage& image, TPoint imageAt, const TX11PixelFormat& format, const TPixelView& src,
+                   const TRect& srcRect)
+{
+    const bool native = format.IsNative(image);
+    for (int32_t y = 0; y < srcRect.Height(); ++y) {
+        const TColor32* row = src.Row(srcRect.Top + y) + srcRect.Left;
+        if (native) {
+            char* line = image.data + static_cast<ptrdiff_t>(imageAt.Y + y) * image.bytes_per_line;
+            std::memcpy(line + static_cast<ptrdiff_t>(imageAt.X) * 4, row,
+                        static_cast<size_t>(srcRect.Width()) * sizeof(TColor32));
+            continue;
+        }
+        for (int32_t x = 0; x < srcRect.Width(); ++x) {
+            XPutPixel(&image, imageAt.X + x, imageAt.Y + y, format.ToPixel(row[x]));
+        }
+    }
+}
+
 ScopedXImage ImageFromPixels(Display* display, Visual* visual, int depth, const TX11PixelFormat& format,
                              const TPixelView& src, const TRect& srcRect)
 {
-    const auto width = static_cast<unsigned>(srcRect.Width());
     ScopedXImage image = CreateImage(display, visual, depth, srcRect.Width(), srcRect.Height());
-    if (format.IsNative(*image.Get())) {
-        for (int32_t y = 0; y < srcRect.Height(); ++y) {
-            std::memcpy(image->data + static_cast<ptrdiff_t>(y) * image->bytes_per_line,
-                        src.Row(srcRect.Top + y) + srcRect.Left, width * sizeof(TColor32));
-        }
-        return image;
-    }
-    for (int32_t y = 0; y < srcRect.Height(); ++y) {
-        const TColor32* row = src.Row(srcRect.Top + y) + srcRect.Left;
-        for (int32_t x = 0; x < srcRect.Width(); ++x) {
-            XPutPixel(image.Get(), x, y, format.ToPixel(row[x]));
-        }
-    }
+    PixelsToImage(*image.Get(), Point(0, 0), format, src, srcRect);
     return image;
 }
 

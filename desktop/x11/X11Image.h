@@ -37,6 +37,11 @@ private:
 // An image of the given size and depth in the server's layout, its memory allocated, its pixels not set.
 ScopedXImage CreateImage(Display* display, Visual* visual, int depth, int32_t width, int32_t height);
 
+// srcRect of src (already clipped to src) into image at imageAt, in the image's format; the caller
+// has made sure it fits.
+void PixelsToImage(XImage& image, TPoint imageAt, const TX11PixelFormat& format, const TPixelView& src,
+                   const TRect& srcRect);
+
 // srcRect of src (already clipped to src) as a new image in the screen's format, for XPutImage.
 ScopedXImage ImageFromPixels(Display* display, Visual* visual, int depth, const TX11PixelFormat& format,
                              const TPixelView& src, const TRect& srcRect);

@@ -209,11 +209,13 @@ void TX11SpriteWindow::HandleEvent(const XEvent& event)
     }
 }
 
-void TX11SpriteWindow::RaiseIfCovered()
+bool TX11SpriteWindow::RaiseIfCovered()
 {
     // Raising a window already on top changes nothing and tells no one, so a guess costs one small request.
-    if (covered_ && mapped_) {
+    const bool raise = covered_ && mapped_;
+    if (raise) {
         XRaiseWindow(x_.Get(), window_->Get());
     }
     covered_ = false;
+    return raise;
 }

@@ -7,6 +7,7 @@
 #include "app/Form1.h"
 #include "desktop/win32/Win32Desktop.h"
 #include "tests/Form1Drawing.h"
+#include "tests/win32/WindowMessages.h"
 #include "toolkit/win32/Win32Backend.h"
 #include "toolkit/win32/Win32ImageList.h"
 #include "toolkit/win32/Win32SingleInstance.h"
@@ -300,5 +301,93 @@ TEST_F(Form1OnWin32, GdiAndUserObjectsStayFlatOverThousandsOfTicks)
     EXPECT_EQ(gdiAfter, gdi);
     EXPECT_EQ(userAfter, user);
 }
+
+// The control window started in one way of showing the walker, its ticks driven by the test one at
+// a time, each followed by the repaints it asked for.
+class Form1TicksOnWin32 : public Form1WaysOnWin32 {
+protected:
+    void SetUp() override
+    {
+        Form1WaysOnWin32::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
+        Form1->Timer1->SetEnabled(false);
+        Pump(0);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(messages_.empty()) << messages_.front();
+        Form1WaysOnWin32::TearDown();
+    }
+    void Tick(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            Form1->Timer1Timer(Form1->Timer1);
+            Pump(0);
+        }
+    }
+};
+
+// Every bitmap and region a tick and the repaint of the preview need takes over one freed before.
+// Drawing on the screen, each tick takes the screen's device context from the system for the draw
+// and gives it back: that one is counted, and no other.
+TEST_P(Form1TicksOnWin32, ASteadyTickMakesNoGdiObject)
+{
+    const int perTick = GetParam() == TSpriteMode::Screen ? 1 : 0;
+    Tick(8);
+    const int made = TGdiCounts::Made;
+    const int objects = TGdiCounts::Objects;
+    const int contexts = TGdiCounts::DeviceContexts;
+    Tick(100);
+    std::printf("GDI objects and device contexts taken over 100 ticks: %d; held before and after: %d, %d; %d, %d\n",
+                TGdiCounts::Made - made, objects, TGdiCounts::Objects, contexts, TGdiCounts::DeviceContexts);
+    EXPECT_EQ(TGdiCounts::Made - made, 100 * perTick);
+    EXPECT_EQ(TGdiCounts::Objects, objects);
+    EXPECT_EQ(TGdiCounts::DeviceContexts, contexts);
+}
+
+// A tick changes the preview's frame and the title: only the preview is repainted, not the rest of
+// the window nor the button, and the title is given once.
+TEST_P(Form1TicksOnWin32, ATickRepaintsThePreviewAndGivesTheTitleOnce)
+{
+    Tick(3);
+    TSetTextCounter title(FormWindow());
+    Form1->Timer1Timer(Form1->Timer1);
+    const TRect preview = Bounds(Form1->Panel1->Left() + Form1->Image1->Left(),
+                                 Form1->Panel1->Top() + Form1->Image1->Top(), Form1->Image1->Width(),
+                                 Form1->Image1->Height());
+    EXPECT_EQ(UpdateRects(FormWindow()), std::vector<TRect>{preview});
+    EXPECT_FALSE(::GetUpdateRect(ButtonWindow(), nullptr, FALSE)) << "the button was asked to repaint";
+    EXPECT_EQ(title.Count, 1);
+    wchar_t text[64] = {};
+    ::GetWindowTextW(FormWindow(), text, 64);
+    EXPECT_EQ(Utf8FromWide(text), Form1->PositionText());
+    Pump(0);
+    Form1->SetCaption(Form1->Caption());
+    EXPECT_EQ(title.Count, 1) << "the same title was given again";
+}
+
+// The button is given its caption, and repainted, when its kind or caption changes, and only then.
+TEST_P(Form1TicksOnWin32, TheButtonIsRepaintedOnlyWhenItsStatusChanges)
+{
+    TSetTextCounter button(ButtonWindow());
+    Form1->ShowStatus();  // the timer was stopped behind the button's back: Start is shown again
+    EXPECT_GT(button.Count, 0);
+    EXPECT_TRUE(::GetUpdateRect(ButtonWindow(), nullptr, FALSE));
+    Pump(0);
+    button.Count = 0;
+    Form1->ShowStatus();
+    Tick(2);
+    EXPECT_EQ(button.Count, 0);
+    EXPECT_FALSE(::GetUpdateRect(ButtonWindow(), nullptr, FALSE)) << "the button was asked to repaint";
+    EXPECT_EQ(ButtonText(), L"开始");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Form1TicksOnWin32, ::testing::Values(TSpriteMode::Screen, TSpriteMode::Window),
+                         [](const ::testing::TestParamInfo<TSpriteMode>& p) {
+                             return std::string(p.param == TSpriteMode::Screen ? "Screen" : "Window");
+                         });
 
 }  // namespace

@@ -502,6 +502,62 @@ TEST_F(X11Form1, TicksMoveTheWalkerAndTheTitleSaysWhereUntilStopped)
     EXPECT_EQ(other_.Title(window_), stopped) << "a tick after the stop";
 }
 
+TEST_F(X11Form1, ATickRepaintsThePreviewAndNothingElseOfTheWindow)
+{
+    other_.Key(window_, XK_Return);
+    Settle();
+    ASSERT_TRUE(Form1->Timer1->Enabled());
+    // Another client marks the whole window; only what the program paints again loses the mark.
+    constexpr TColor32 kMark = 0x00123456;
+    const auto mark = [&] {
+        XGCValues values{};
+        values.foreground = kMark;  // the test screen is TrueColor at depth 24
+        ScopedXGC gc(other_.Get(), window_, GCForeground, values);
+        XFillRectangle(other_.Get(), window_, gc.Get(), 0, 0, 146, 79);
+        XSync(other_.Get(), False);
+    };
+    const TRect image = Form1->Image1->BoundsRect();
+    const TRect preview = Bounds(Form1->Panel1->Left() + image.Left, Form1->Panel1->Top() + image.Top, image.Width(),
+                                 image.Height());
+    const struct {
+        const char* What;
+        std::function<void()> Change;
+        TRect Repainted;
+    } cases[] = {
+        {"a tick", [&] { Tick(); }, preview},
+        {"five ticks more, back to a frame shown before", [&] {
+             for (int i = 0; i < 5; ++i) {
+                 Tick();
+             }
+         }, preview},
+        {"the button given the caption it has", [&] {
+             Form1->BitBtn1->SetCaption(Form1->BitBtn1->Caption());
+             Form1->BitBtn1->SetKind(Form1->BitBtn1->Kind());
+             Settle();
+         }, TRect{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        mark();
+        c.Change();
+        TBitmap expected;
+        expected.SetSize(146, 79);
+        Form1->PaintContent(*expected.Canvas());
+        const TPixelBuffer shown = other_.Pixels(window_, Bounds(0, 0, 146, 79));
+        int wrong = 0;
+        for (int32_t y = 0; y < 79; ++y) {
+            for (int32_t x = 0; x < 146; ++x) {
+                const TColor32 want = c.Repainted.Contains(Point(x, y)) ? expected.Pixels().At(x, y) : kMark;
+                if (shown.At(x, y) != want && ++wrong <= 5) {
+                    ADD_FAILURE() << "pixel " << Point(x, y) << " is " << std::hex << shown.At(x, y) << ", not "
+                                  << want;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(X11Form1, ClosingThroughTheWindowManagerRunsFormCloseAndEndsTheLoop)
 {
     Click();

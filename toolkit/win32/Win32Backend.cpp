@@ -19,6 +19,9 @@ struct TFormRecord {
     HWND Handle = nullptr;
     ScopedGdiObject<HFONT> Font;     // the form's own face, for Latin text
     ScopedGdiObject<HFONT> CjkFont;  // for text the form's face cannot draw, such as Chinese
+    TBitmap Buffer;                  // the client area painted off the screen, kept from one paint to the next
+    std::wstring Caption;            // the title the window was given last
+    std::wstring Scratch;            // the next title, converted into storage kept for it
 };
 
 bool IsAscii(const std::wstring& text)
@@ -35,6 +38,9 @@ struct TButtonRecord {
     TBitBtn* Button = nullptr;
     HWND Handle = nullptr;
     TFormRecord* Form = nullptr;
+    // What the button was last given, so that it is given it again, and repainted, only when it changes.
+    std::string Caption;
+    TBitBtnKind Kind = bkCustom;
 };
 
 TFormRecord* RecordOf(HWND hwnd) { return reinterpret_cast<TFormRecord*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
@@ -113,7 +119,7 @@ LRESULT CALLBACK TWin32WindowBackend::TImpl::FormProc(HWND hwnd, UINT message, W
         PAINTSTRUCT ps;
         HDC dc = ::BeginPaint(hwnd, &ps);
         Application->Call([&] {
-            TBitmap buffer;
+            TBitmap& buffer = record->Buffer;
             buffer.SetSize(form.ClientWidth(), form.ClientHeight());
             form.PaintContent(*buffer.Canvas());
             ::GdiFlush();
@@ -146,6 +152,9 @@ LRESULT CALLBACK TWin32WindowBackend::TImpl::FormProc(HWND hwnd, UINT message, W
     case WM_CLOSE:
         form.Close();
         return 0;
+    case WM_DISPLAYCHANGE:
+        ScreenChanged();
+        break;
     case WM_QUERYENDSESSION:
         return TRUE;
     case WM_ENDSESSION:
@@ -245,10 +254,10 @@ void TWin32WindowBackend::CreateFormWindow(TForm& form)
     }
     RECT frame{0, 0, form.ClientWidth(), form.ClientHeight()};
     ::AdjustWindowRectEx(&frame, style, FALSE, 0);
-    const std::wstring caption = WideFromUtf8(form.Caption());
-    record->Handle = ::CreateWindowExW(0, kFormClass, caption.c_str(), style, form.Position().X, form.Position().Y,
-                                       frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                                       impl_->Instance, nullptr);
+    record->Caption = WideFromUtf8(form.Caption());
+    record->Handle = ::CreateWindowExW(0, kFormClass, record->Caption.c_str(), style, form.Position().X,
+                                       form.Position().Y, frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                       nullptr, impl_->Instance, nullptr);
     if (!record->Handle) {
         ThrowLastError("CreateWindowEx");
     }
@@ -299,8 +308,16 @@ void TWin32WindowBackend::ShowFormWindow(TForm& form)
 
 void TWin32WindowBackend::SetFormCaption(TForm& form)
 {
-    if (auto it = impl_->Forms.find(&form); it != impl_->Forms.end()) {
-        ::SetWindowTextW(it->second->Handle, WideFromUtf8(form.Caption()).c_str());
+    auto it = impl_->Forms.find(&form);
+    if (it == impl_->Forms.end()) {
+        return;
+    }
+    TFormRecord& record = *it->second;
+    WideFromUtf8(form.Caption(), record.Scratch);
+    // A title set again as it is would cost a repaint of the caption and word to the taskbar.
+    if (record.Scratch != record.Caption) {
+        ::SetWindowTextW(record.Handle, record.Scratch.c_str());
+        record.Caption.swap(record.Scratch);
     }
 }
 
@@ -321,6 +338,8 @@ void TWin32WindowBackend::CreateButton(TForm& form, TBitBtn& button)
     auto record = std::make_unique<TButtonRecord>();
     record->Button = &button;
     record->Form = it->second.get();
+    record->Caption = button.Caption();
+    record->Kind = button.Kind();
     const std::wstring caption = WideFromUtf8(button.Caption());
     record->Handle = ::CreateWindowExW(0, L"BUTTON", caption.c_str(),
                                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, button.Left(), button.Top(),
@@ -337,10 +356,19 @@ void TWin32WindowBackend::CreateButton(TForm& form, TBitBtn& button)
 
 void TWin32WindowBackend::UpdateButton(TBitBtn& button)
 {
-    if (auto it = impl_->Buttons.find(&button); it != impl_->Buttons.end()) {
-        ::SetWindowTextW(it->second->Handle, WideFromUtf8(button.Caption()).c_str());
-        ::InvalidateRect(it->second->Handle, nullptr, FALSE);
+    auto it = impl_->Buttons.find(&button);
+    if (it == impl_->Buttons.end()) {
+        return;
     }
+    TButtonRecord& record = *it->second;
+    if (record.Caption != button.Caption()) {
+        record.Caption = button.Caption();
+        ::SetWindowTextW(record.Handle, WideFromUtf8(record.Caption).c_str());
+    } else if (record.Kind == button.Kind()) {
+        return;
+    }
+    record.Kind = button.Kind();
+    ::InvalidateRect(record.Handle, nullptr, FALSE);
 }
 
 // The platform keeps the timer, and its late ticks follow the policy TTimerQueue copies for the

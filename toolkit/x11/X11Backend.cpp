@@ -95,6 +95,7 @@ void TX11WindowBackend::CreateFormWindow(TForm& form)
                                         CopyFromParent, CWBackPixel | CWEventMask, &attributes);
     auto record = std::make_unique<TFormRecord>(x.D(), window, form);
     x.SetFormHints(window, form);
+    record->Title = form.Caption();
     // The form's face where it is installed, else one that has Chinese too, as the Windows build
     // asks the font mapper for a face with the Chinese character set. CJK glyphs under 12 pixels
     // lose strokes, so the 11-pixel font of the layout becomes 12 pixels here.
@@ -142,17 +143,22 @@ void TX11WindowBackend::ShowFormWindow(TForm& form)
 
 void TX11WindowBackend::SetFormCaption(TForm& form)
 {
-    if (auto it = impl_->Forms.find(&form); it != impl_->Forms.end()) {
-        impl_->SetTitle(it->second->Handle.Get(), form.Caption());
-        impl_->X.Check("Setting the window title");
+    auto it = impl_->Forms.find(&form);
+    if (it == impl_->Forms.end() || it->second->Title == form.Caption()) {
+        return;
     }
+    // Not waited for: an error comes with the next round trip, under this name.
+    const unsigned long from = NextRequest(impl_->D());
+    impl_->SetTitle(it->second->Handle.Get(), form.Caption());
+    impl_->X.SentUnchecked(from, "Setting the window title");
+    it->second->Title = form.Caption();
 }
 
-void TX11WindowBackend::InvalidateForm(TForm& form, const TRect& /*clientRect*/)
+void TX11WindowBackend::InvalidateForm(TForm& form, const TRect& clientRect)
 {
-    // The window is small enough that painting all of it costs less than keeping the parts apart.
+    // Only the part asked for is painted, so a tick's new preview sends that and no text.
     if (auto it = impl_->Forms.find(&form); it != impl_->Forms.end()) {
-        it->second->Dirty = true;
+        it->second->DirtyPart = Union(it->second->DirtyPart, clientRect);
     }
 }
 
@@ -168,7 +174,7 @@ void TX11WindowBackend::CreateButton(TForm& form, TBitBtn& button)
 void TX11WindowBackend::UpdateButton(TBitBtn& button)
 {
     if (auto it = impl_->Buttons.find(&button); it != impl_->Buttons.end()) {
-        it->second->Dirty = true;
+        it->second->DirtyPart = Union(it->second->DirtyPart, button.BoundsRect());
     }
 }
 

@@ -64,13 +64,45 @@ struct TPush {
     bool TrackSpace(const XEvent& event, TKey key, bool& dirty);
 };
 
+// Text drawn over a window's picture, with the top-left of its line.
+struct TCaption {
+    std::string Text;
+    TPoint At;
+};
+
+// A small part of a window painted before, with its pixels kept on the server too: when the same
+// pixels come again at the same place, as a preview's frames do, they are copied there, not sent.
+struct TKeptPart {
+    TKeptPart(Display* display, Window window, const TRect& area, int depth)
+        : Area(area), Pixels(area.Width(), area.Height()), Pixmap(display, window, area.Width(), area.Height(), depth)
+    {
+    }
+    TRect Area;
+    TPixelBuffer Pixels;
+    ScopedXPixmap Pixmap;
+    uint64_t LastUse = 0;
+};
+
+// What painting a window keeps from one paint to the next, so that a repaint makes none of it anew.
+struct TPaintKit {
+    TBitmap Picture;  // the window's client area
+    std::vector<TCaption> Captions;
+    std::optional<ScopedXGC> Gc;
+    ScopedXImage Image;  // the picture in the server's format
+    std::vector<std::unique_ptr<TKeptPart>> Kept;
+    uint64_t Paints = 0;
+};
+
 // A form's window and what its buttons show of the mouse and the keyboard.
 struct TFormRecord {
     TFormRecord(Display* display, Window window, TForm& form) : Form(&form), Handle(display, window) {}
     TForm* Form;
     ScopedXWindow Handle;
     std::unique_ptr<TX11Font> Font;
-    bool Dirty = true;
+    TPaintKit Paint;
+    std::string Title;  // the title last given the window
+    bool Dirty = true;  // all of the window is to be painted
+    TRect DirtyPart;    // a part of it is, in client coordinates
     TBitBtn* Focused = nullptr;  // the button a click gave the keyboard focus, until the window loses it
     TBitBtn* Held = nullptr;     // the button the mouse went down on, until it comes up
     TPush Push;                  // the mouse on Held, Space on Focused
@@ -85,6 +117,7 @@ struct TMessageBox {
     int32_t Height = 0;
     TRect Button;
     TPush Push;
+    TPaintKit Paint;
     bool Dirty = true;
     bool Done = false;
 };
@@ -122,14 +155,16 @@ struct TX11WindowBackend::TImpl {
 
     // X11Paint.cpp, and the message box's in X11MessageBox.cpp
     void PaintDirty();
+    // Paints what is marked for painting, and clears the mark.
     void PaintForm(TFormRecord& record);
     void PaintBox();
-    // Puts the picture on window with captions drawn over it, through one off-screen pixmap.
-    struct TCaption {
-        std::string Text;
-        TPoint At;
-    };
-    void PutPicture(Window window, TBitmap& picture, TX11Font& font, const std::vector<TCaption>& captions);
+    // Puts area of the kit's picture on window, with its captions drawn over it through an off-screen
+    // pixmap when it has any.
+    void PutPicture(Window window, TPaintKit& kit, TX11Font& font, const TRect& area);
+    // Puts part of the kit's picture, which has no text over it, on window: copied from a kept part
+    // on the server when that has the same pixels, else sent into the least used one (or a new one)
+    // and copied from there.
+    void PutKeptPart(Window window, TPaintKit& kit, const TRect& part);
     TX11Font& MessageFont();
 
     ScopedXDisplay X;
@@ -140,6 +175,7 @@ struct TX11WindowBackend::TImpl {
     Colormap ScreenColormap;
     TX11PixelFormat PixelFormat;
     Atom Atoms[aAtomCount] = {};
+    std::string TitleLatin1;  // kept, so that a new title makes no allocation
     std::vector<TIconImage> Icon;
     std::map<TForm*, std::unique_ptr<TFormRecord>> Forms;
     std::map<TBitBtn*, TFormRecord*> Buttons;

@@ -35,6 +35,26 @@ std::vector<unsigned long> IconProperty(const std::vector<TIconImage>& images)
     return data;
 }
 
+// utf8 as Latin-1 into latin1 when every character is in Latin-1; false, and latin1 unspecified, if not.
+bool ToLatin1(const std::string& utf8, std::string& latin1)
+{
+    latin1.clear();
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            latin1.push_back(static_cast<char>(lead));
+            continue;
+        }
+        // U+0080 to U+00FF are the two-byte sequences that begin with C2 or C3.
+        if ((lead != 0xC2 && lead != 0xC3) || i + 1 >= utf8.size() ||
+            (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) != 0x80) {
+            return false;
+        }
+        latin1.push_back(static_cast<char>(((lead & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F)));
+    }
+    return true;
+}
+
 }  // namespace
 
 void TX11WindowBackend::TImpl::InternAtoms()
@@ -46,7 +66,14 @@ void TX11WindowBackend::TImpl::SetTitle(Window window, const std::string& utf8)
 {
     XChangeProperty(D(), window, Atoms[aNetWmName], Atoms[aUtf8String], 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
-    // The classic name for older window managers: Latin-1 where the text allows, else compound text.
+    // The classic name for older window managers: Latin-1 where the text allows, which needs no
+    // converter of the locale's; else compound text.
+    if (ToLatin1(utf8, TitleLatin1)) {
+        XChangeProperty(D(), window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(TitleLatin1.data()),
+                        static_cast<int>(TitleLatin1.size()));
+        return;
+    }
     char* list[] = {const_cast<char*>(utf8.c_str())};
     XTextProperty text{};
     if (Xutf8TextListToTextProperty(D(), list, 1, XStdICCTextStyle, &text) >= Success) {

@@ -93,14 +93,15 @@ void TX11WindowBackend::TImpl::FormEvent(TFormRecord& record, XEvent& event)
     const bool modal = Box != nullptr;
     switch (event.type) {
     case Expose:
-        if (event.xexpose.count == 0) {
-            record.Dirty = true;
-        }
+        record.DirtyPart = Union(record.DirtyPart, Bounds(event.xexpose.x, event.xexpose.y, event.xexpose.width,
+                                                         event.xexpose.height));
         return;
     case DestroyNotify:
         // Someone else destroyed the window: the form closes as if asked to.
         if (event.xdestroywindow.window == record.Handle.Get()) {
             record.Handle.Release();
+            // What failed on the window before it went is shown first, under the name of what it was.
+            Application->Call([this] { X.Check("Finding the window gone"); });
             form.Close();
         }
         return;

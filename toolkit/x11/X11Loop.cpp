@@ -25,13 +25,17 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
                                     const std::function<bool()>& idle)
 {
     Display* display = D();
+    // The connection is read when the loop wakes; between waits, what the handlers' round trips
+    // brought is in the queue already, and the read before the next wait finds the rest.
+    bool read = true;
     while (!done()) {
-        if (XPending(display)) {
+        if (read ? XPending(display) : XEventsQueued(display, QueuedAlready)) {
             XEvent event;
             XNextEvent(display, &event);
             Dispatch(event);
             continue;
         }
+        read = false;
         // Painting and ticks wait until no input is queued, as WM_PAINT and WM_TIMER do.
         PaintDirty();
         if (done() || Timers.RunDue()) {
@@ -85,6 +89,7 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         if (poll(Waits.data(), Waits.size(), timeout) < 0 && errno != EINTR) {
             throw Exception(Format("Waiting for the X server failed (errno %d)", errno));
         }
+        read = true;
         if (Signals && (Waits[1].revents & POLLIN)) {
             CloseForSignals();
         }

@@ -121,11 +121,13 @@ void TX11WindowBackend::TImpl::PaintBox()
 {
     TMessageBox& box = *Box;
     TX11Font& font = MessageFont();
-    TBitmap picture;
+    TPaintKit& kit = box.Paint;
+    TBitmap& picture = kit.Picture;
     picture.SetSize(box.Width, box.Height);
     picture.Canvas()->FillRect(Bounds(0, 0, box.Width, box.Height), clBtnFace);
     picture.Canvas()->Draw(12, 12, ErrorSign.get());
-    std::vector<TCaption> captions;
+    std::vector<TCaption>& captions = kit.Captions;
+    captions.clear();
     const int32_t lineHeight = font.Height();
     const int32_t textHeight = lineHeight * static_cast<int32_t>(box.Lines.size());
     int32_t top = 12 + std::max(0, (32 - textHeight) / 2);
@@ -146,7 +148,7 @@ void TX11WindowBackend::TImpl::PaintBox()
     DrawFocusRect(face.Pixels(), Rect(3, 3, w - 3, h - 3));
     picture.Canvas()->CopyRect(box.Button, *face.Canvas(), Bounds(0, 0, w, h));
     captions.push_back(TCaption{ok, Point(box.Button.Left + at.X, box.Button.Top + at.Y)});
-    PutPicture(box.Handle.Get(), picture, font, captions);
+    PutPicture(box.Handle.Get(), kit, font, Bounds(0, 0, box.Width, box.Height));
 }
 
 void TX11WindowBackend::ShowMessageBox(const std::string& title, const std::string& text)

@@ -79,7 +79,7 @@ struct TX11SingleInstance::TImpl {
 };
 
 TX11SingleInstance::TX11SingleInstance(TX11WindowBackend& windows, const char* displayName)
-    : windows_(windows), impl_(std::make_unique<TImpl>(displayName))
+    : windows_(windows), displayName_(displayName ? std::optional<std::string>(displayName) : std::nullopt)
 {
 }
 
@@ -87,6 +87,11 @@ TX11SingleInstance::~TX11SingleInstance() = default;
 
 bool TX11SingleInstance::Acquire()
 {
+    // The connection is made when the screen is first claimed: a walker in a window of its own
+    // never claims it, and a connection costs some 70 kB.
+    if (!impl_) {
+        impl_ = std::make_unique<TImpl>(displayName_ ? displayName_->c_str() : nullptr);
+    }
     TImpl& x = *impl_;
     if (x.Held) {
         return true;
@@ -118,11 +123,11 @@ bool TX11SingleInstance::Acquire()
 
 void TX11SingleInstance::Announce(TForm& form)
 {
-    TImpl& x = *impl_;
     const unsigned long window = windows_.FormWindow(form);
-    if (!x.Held || window == 0) {
+    if (!impl_ || !impl_->Held || window == 0) {
         return;
     }
+    TImpl& x = *impl_;
     XChangeProperty(x.X.Get(), x.Owner.Get(), x.ControlWindow, XA_WINDOW, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&window), 1);
     x.X.Check("Naming the control window");

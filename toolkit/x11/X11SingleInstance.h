@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "toolkit/SingleInstance.h"
 #include "toolkit/x11/X11Backend.h"
@@ -11,7 +13,8 @@
 class TX11SingleInstance : public TSingleInstance {
 public:
     // Null name: the display in $DISPLAY; the screen is the display's default one, where the
-    // windows of the backend go. Throws an Exception when the display cannot be opened.
+    // windows of the backend go. The display is opened by the first Acquire, which throws an
+    // Exception when it cannot be.
     TX11SingleInstance(TX11WindowBackend& windows, const char* displayName = nullptr);
     ~TX11SingleInstance() override;
     TX11SingleInstance(const TX11SingleInstance&) = delete;
@@ -23,5 +26,6 @@ public:
 private:
     struct TImpl;
     TX11WindowBackend& windows_;
+    std::optional<std::string> displayName_;
     std::unique_ptr<TImpl> impl_;
 };

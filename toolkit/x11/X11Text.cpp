@@ -2,7 +2,8 @@
 
 #include "base/Exception.h"
 
-TX11Font::TX11Font(Display* display, int screen, const std::string& pattern) : display_(display), screen_(screen)
+TX11Font::TX11Font(Display* display, int screen, const std::string& pattern)
+    : display_(display), screen_(screen), name_(pattern)
 {
     pattern_ = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
     if (!pattern_) {
@@ -11,34 +12,54 @@ TX11Font::TX11Font(Display* display, int screen, const std::string& pattern) : d
     FcConfigSubstitute(nullptr, pattern_, FcMatchPattern);
     // Xft fills in what the screen needs (resolution, antialiasing) before matching.
     XftDefaultSubstitute(display_, screen_, pattern_);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern_, &result);
-    XftFont* font = match ? XftFontOpenPattern(display_, match) : nullptr;
-    if (!font) {
-        if (match) {
-            FcPatternDestroy(match);
-        }
+    try {
+        const XftFont* font = Preferred();
+        ascent_ = font->ascent;
+        descent_ = font->descent;
+    } catch (...) {
         FcPatternDestroy(pattern_);
-        throw Exception("No font can be opened for \"" + pattern + "\"");
+        throw;
     }
-    fonts_.push_back(font);  // the font owns match from here on
 }
 
 TX11Font::~TX11Font()
 {
-    for (XftFont* font : fonts_) {
-        XftFontClose(display_, font);
-    }
-    if (candidates_) {
-        FcFontSetDestroy(candidates_);
-    }
+    Close();
     FcPatternDestroy(pattern_);
 }
 
-int32_t TX11Font::Height() const { return fonts_.front()->ascent + fonts_.front()->descent; }
+XftFont* TX11Font::Preferred()
+{
+    if (fonts_.empty()) {
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(nullptr, pattern_, &result);
+        XftFont* font = match ? XftFontOpenPattern(display_, match) : nullptr;
+        if (!font) {
+            if (match) {
+                FcPatternDestroy(match);
+            }
+            throw Exception("No font can be opened for \"" + name_ + "\"");
+        }
+        fonts_.push_back(font);  // the font owns match from here on
+    }
+    return fonts_.front();
+}
+
+void TX11Font::Close()
+{
+    for (XftFont* font : fonts_) {
+        XftFontClose(display_, font);
+    }
+    fonts_.clear();
+    if (candidates_) {
+        FcFontSetDestroy(candidates_);
+        candidates_ = nullptr;
+    }
+}
 
 XftFont* TX11Font::FontFor(FcChar32 character)
 {
+    Preferred();
     for (XftFont* font : fonts_) {
         if (XftCharExists(display_, font, character)) {
             return font;
@@ -106,7 +127,7 @@ int32_t TX11Font::TextWidth(const std::string& utf8)
 
 void TX11Font::Draw(XftDraw* draw, const XftColor& color, int32_t x, int32_t top, const std::string& utf8)
 {
-    const int32_t baseline = top + fonts_.front()->ascent;
+    const int32_t baseline = top + ascent_;
     for (const TRun& run : Runs(utf8)) {
         const auto* text = reinterpret_cast<const FcChar8*>(run.Text.data());
         const int length = static_cast<int>(run.Text.size());

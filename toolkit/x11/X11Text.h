@@ -20,10 +20,13 @@ public:
     TX11Font& operator=(const TX11Font&) = delete;
 
     // The height of a line: the preferred face's ascent and descent.
-    int32_t Height() const;
+    int32_t Height() const { return ascent_ + descent_; }
     int32_t TextWidth(const std::string& utf8);
     // Draws utf8 with the top of its line at (x, top).
     void Draw(XftDraw* draw, const XftColor& color, int32_t x, int32_t top, const std::string& utf8);
+    // Closes the faces until text is next measured or drawn: a face with Chinese holds the best part
+    // of a megabyte of tables while it is open.
+    void Close();
 
 private:
     struct TRun {
@@ -33,12 +36,17 @@ private:
     // utf8 cut into pieces that one face each can draw.
     std::vector<TRun> Runs(const std::string& utf8);
     XftFont* FontFor(FcChar32 character);
+    // The preferred face, opened again when closed. Throws an Exception when it cannot be.
+    XftFont* Preferred();
 
     Display* display_;
     int screen_;
+    std::string name_;  // the pattern as given, for messages
     FcPattern* pattern_ = nullptr;  // the request, kept for finding fallback faces
     FcFontSet* candidates_ = nullptr;  // every face in order of preference, found when first needed
     std::vector<XftFont*> fonts_;  // the preferred face first, then the fallbacks opened so far
+    int32_t ascent_ = 0;
+    int32_t descent_ = 0;
 };
 
 // Makes Xft free a font as soon as it is closed, while the connection still stands. Otherwise Xft
