@@ -260,17 +260,18 @@ TEST_F(Win32SpriteWindow, ClicksAndThePointerGoToTheWindowBeneath)
     ASSERT_NE(pictures_[0].At(4, 12), kTransparent);
     EXPECT_EQ(::WindowFromPoint(POINT{onPicture.X, onPicture.Y}), pattern_->Handle());
 
-    // A real click, through the input queue, at the centre of that pixel.
+    // A real click, through the input queue, at the centre of that pixel. Each event carries the
+    // place itself: under load Wine's desktop process may hand on an older pointer position from
+    // its X events between a move and the button, and the click would land there.
     messages.clear();
     INPUT input[3]{};
-    for (INPUT& i : input) {
-        i.type = INPUT_MOUSE;
+    const DWORD flags[3] = {0, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
+    for (size_t i = 0; i < 3; ++i) {
+        input[i].type = INPUT_MOUSE;
+        input[i].mi.dwFlags = flags[i] | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        input[i].mi.dx = (2 * onPicture.X + 1) * 65536 / (2 * screenRect_.Width());
+        input[i].mi.dy = (2 * onPicture.Y + 1) * 65536 / (2 * screenRect_.Height());
     }
-    input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    input[0].mi.dx = (2 * onPicture.X + 1) * 65536 / (2 * screenRect_.Width());
-    input[0].mi.dy = (2 * onPicture.Y + 1) * 65536 / (2 * screenRect_.Height());
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     ASSERT_EQ(::SendInput(3, input, sizeof(INPUT)), 3u);
     const DWORD deadline = ::GetTickCount() + 5000;
     while (pattern_->Log().Clicks.empty() && static_cast<int32_t>(deadline - ::GetTickCount()) > 0) {
