@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "tests/BackendTest.h"
+#include "tests/PixelCheck.h"
 #include "toolkit/Graphics.h"
 
 namespace {
@@ -129,16 +131,13 @@ TEST_P(Canvas, TransparentDrawKeepsToTheTargetAtItsEdges)
         SCOPED_TRACE(testing::Message() << "drawn at " << at);
         auto dst = Filled(8, 8, kGrey);
         dst->Canvas()->Draw(at.X, at.Y, picture.get());
-        for (int32_t y = 0; y < 8; ++y) {
-            for (int32_t x = 0; x < 8; ++x) {
-                TColor32 want = kGrey;
-                if (Bounds(at.X, at.Y, 5, 4).Contains(Point(x, y))) {
-                    const TColor32 own = picture->Pixels().At(x - at.X, y - at.Y);
-                    want = own == kWhite ? kGrey : own;
-                }
-                ASSERT_EQ(dst->Pixels().At(x, y), want) << "at " << Point(x, y);
+        EXPECT_TRUE(ShowsPixels(dst->Pixels(), Bounds(0, 0, 8, 8), [&](int32_t x, int32_t y) -> std::optional<TColor32> {
+            if (!Bounds(at.X, at.Y, 5, 4).Contains(Point(x, y))) {
+                return kGrey;
             }
-        }
+            const TColor32 own = picture->Pixels().At(x - at.X, y - at.Y);
+            return own == kWhite ? kGrey : own;
+        }));
     }
 }
 
@@ -182,14 +181,13 @@ TEST_P(Canvas, ACopySharesThePixelsUntilEitherIsDrawnOn)
             TBitmap& drawn = drawOnCopy ? copy : *source;
             const TBitmap& other = drawOnCopy ? *source : copy;
             way.Draw(drawn);
-            for (int32_t y = 0; y < 3; ++y) {
-                for (int32_t x = 0; x < 4; ++x) {
-                    const TColor32 pattern = UniquePattern(x, y);
-                    ASSERT_EQ(other.PixelsForReading().At(x, y), pattern) << "the other at " << Point(x, y);
-                    ASSERT_EQ(drawn.PixelsForReading().At(x, y), x == 1 && y == 1 ? kGrey : pattern)
-                        << "the drawn one at " << Point(x, y);
-                }
-            }
+            const TRect area = Bounds(0, 0, 4, 3);
+            EXPECT_TRUE(ShowsPixels(other.PixelsForReading(), area, [](int32_t x, int32_t y) -> std::optional<TColor32> {
+                return UniquePattern(x, y);
+            })) << "the other one";
+            EXPECT_TRUE(ShowsPixels(drawn.PixelsForReading(), area, [](int32_t x, int32_t y) -> std::optional<TColor32> {
+                return x == 1 && y == 1 ? kGrey : UniquePattern(x, y);
+            })) << "the drawn one";
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "base/Exception.h"
 #include "base/Format.h"
+#include "desktop/MemorySurface.h"
 #include "desktop/RectListRegion.h"
 #include "desktop/SpriteWindow.h"
 
@@ -98,17 +99,6 @@ private:
     TSimDesktop& owner_;
 };
 
-class TSimDesktop::TBitmapSurface : public TSurface {
-public:
-    TBitmapSurface(int32_t width, int32_t height) : pixels_(width, height), view_(pixels_.View()) {}
-    TRect Bounds() const override { return view_.Bounds(); }
-    const TPixelView* Pixels() override { return &view_; }
-
-private:
-    TPixelBuffer pixels_;
-    TPixelView view_;
-};
-
 // Counted while it lives, so that tests see every region freed.
 class TSimDesktop::TSimRegion : public TRectListRegion {
 public:
@@ -150,7 +140,7 @@ std::unique_ptr<TSurface> TSimDesktop::CreateBitmap(int32_t width, int32_t heigh
     if (!bitmapsAvailable_) {
         throw EOutOfResources("Out of system resources");
     }
-    return std::make_unique<TBitmapSurface>(width, height);
+    return std::make_unique<TMemorySurface>(width, height);
 }
 
 TRect TSimDesktop::IntersectRect(const TRect& a, const TRect& b) { return Intersection(a, b); }

@@ -99,7 +99,6 @@ public:
 
 private:
     class TScreenContext;
-    class TBitmapSurface;
     class TSimRegion;
     class TSimSpriteWindow;
     friend class TScreenContext;

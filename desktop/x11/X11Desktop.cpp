@@ -9,6 +9,7 @@
 
 #include "base/Exception.h"
 #include "base/Format.h"
+#include "desktop/MemorySurface.h"
 #include "desktop/RectListRegion.h"
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
@@ -26,17 +27,6 @@ Window CreateRefreshWindow(Display* display, Window root)
     return XCreateWindow(display, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
                          CWBackPixmap | CWOverrideRedirect | CWSaveUnder, &attributes);
 }
-
-class TX11Bitmap : public TSurface {
-public:
-    TX11Bitmap(int32_t width, int32_t height) : pixels_(width, height), view_(pixels_.View()) {}
-    TRect Bounds() const override { return view_.Bounds(); }
-    const TPixelView* Pixels() override { return &view_; }
-
-private:
-    TPixelBuffer pixels_;
-    TPixelView view_;
-};
 
 }  // namespace
 
@@ -197,7 +187,7 @@ std::unique_ptr<TSurface> TX11Desktop::GetDC() { return std::make_unique<TScreen
 
 std::unique_ptr<TSurface> TX11Desktop::CreateBitmap(int32_t width, int32_t height)
 {
-    return std::make_unique<TX11Bitmap>(width, height);
+    return std::make_unique<TMemorySurface>(width, height);
 }
 
 TRect TX11Desktop::IntersectRect(const TRect& a, const TRect& b) { return Intersection(a, b); }
