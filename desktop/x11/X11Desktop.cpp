@@ -9,6 +9,7 @@
 
 #include "base/Exception.h"
 #include "base/Format.h"
+#include "desktop/KeptSlots.h"
 #include "desktop/RectListRegion.h"
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
@@ -74,8 +75,7 @@ struct TX11Desktop::TConnection {
 namespace {
 
 // The one screen context open at a time lives here, so that opening it allocates nothing.
-alignas(std::max_align_t) unsigned char contextSlot[128];
-bool contextSlotTaken = false;
+TKeptSlots<128, 1> contextSlot;
 
 }  // namespace
 
@@ -92,23 +92,8 @@ public:
         }
     }
 
-    static void* operator new(std::size_t size)
-    {
-        static_assert(sizeof(TScreenContext) <= sizeof contextSlot, "the screen context fits its slot");
-        if (contextSlotTaken || size > sizeof contextSlot) {
-            return ::operator new(size);
-        }
-        contextSlotTaken = true;
-        return contextSlot;
-    }
-    static void operator delete(void* p) noexcept
-    {
-        if (p == contextSlot) {
-            contextSlotTaken = false;
-            return;
-        }
-        ::operator delete(p);
-    }
+    static void* operator new(std::size_t size) { return contextSlot.Allocate(size); }
+    static void operator delete(void* p) noexcept { contextSlot.Free(p); }
 
     TRect Bounds() const override { return x_.ScreenBounds(); }
 
