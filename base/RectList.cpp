@@ -1,5 +1,7 @@
 #include "base/RectList.h"
 
+#include <utility>
+
 namespace {
 
 // Appends the parts of a outside cut to out: the bands above and below the cut, then the pieces
@@ -56,8 +58,11 @@ std::vector<TRect> SubtractRects(const std::vector<TRect>& a, const std::vector<
     return rest;
 }
 
-TRectList::TRectList(const TRect& r)
+TRectList::TRectList(const TRect& r, std::vector<TRect> storage) : rects_(std::move(storage))
 {
+    rects_.clear();
+    // Room for what one rectangle taken from another leaves, so that a subtraction needs no more.
+    rects_.reserve(4);
     if (!r.IsEmpty()) {
         rects_.push_back(r);
     }
@@ -68,4 +73,11 @@ void TRectList::Subtract(const std::vector<TRect>& cuts)
     // The list being built is kept from one call to the next, so a tick's region makes no new one.
     static std::vector<TRect> next;
     SubtractInPlace(rects_, cuts, next);
+}
+
+std::vector<TRect> TRectList::ReleaseStorage()
+{
+    std::vector<TRect> storage;
+    storage.swap(rects_);
+    return storage;
 }

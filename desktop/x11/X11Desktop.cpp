@@ -9,6 +9,7 @@
 
 #include "base/Exception.h"
 #include "base/Format.h"
+#include "desktop/KeptSlots.h"
 #include "desktop/MemorySurface.h"
 #include "desktop/RectListRegion.h"
 #include "desktop/x11/X11Guards.h"
@@ -64,8 +65,7 @@ struct TX11Desktop::TConnection {
 namespace {
 
 // The one screen context open at a time lives here, so that opening it allocates nothing.
-alignas(std::max_align_t) unsigned char contextSlot[128];
-bool contextSlotTaken = false;
+TKeptSlots<128, 1> contextSlot;
 
 }  // namespace
 
@@ -82,23 +82,8 @@ public:
         }
     }
 
-    static void* operator new(std::size_t size)
-    {
-        static_assert(sizeof(TScreenContext) <= sizeof contextSlot, "the screen context fits its slot");
-        if (contextSlotTaken || size > sizeof contextSlot) {
-            return ::operator new(size);
-        }
-        contextSlotTaken = true;
-        return contextSlot;
-    }
-    static void operator delete(void* p) noexcept
-    {
-        if (p == contextSlot) {
-            contextSlotTaken = false;
-            return;
-        }
-        ::operator delete(p);
-    }
+    static void* operator new(std::size_t size) { return contextSlot.Allocate(size); }
+    static void operator delete(void* p) noexcept { contextSlot.Free(p); }
 
     TRect Bounds() const override { return x_.ScreenBounds(); }
 
@@ -141,10 +126,10 @@ public:
         const unsigned long from = NextRequest(x_.Get());
         XPutImage(x_.Get(), x_.Root, x_.Gc->Get(), image, 0, 0, clip.Left + dx, clip.Top + dy,
                   static_cast<unsigned>(clip.Width()), static_cast<unsigned>(clip.Height()));
-        // Sent now and not waited for: the server draws it before anything this program asks later,
-        // and an error comes with the next round trip, under this name.
+        // Not waited for: it goes with the tick's next request that waits, or before the loop waits, so
+        // the server draws it before anything this program asks later; an error comes with the next
+        // round trip, under this name.
         x_.Connection.SentUnchecked(from, "Drawing on the screen");
-        XFlush(x_.Get());
     }
 
     TColor32 ColourError() override { return x_.Format->RoundingError(); }
@@ -200,7 +185,8 @@ std::unique_ptr<TRegion> TX11Desktop::CreateRectRgnIndirect(const TRect& r)
 void TX11Desktop::CombineRgnDiff(TRegion& a, const TRegion& b) { dynamic_cast<TRectListRegion&>(a).Subtract(b); }
 
 // The server repaints what a vanishing window uncovers: it paints the root's background itself
-// and sends Expose to every window beneath, so one map and unmap per rectangle asks them all.
+// and sends Expose to every window beneath, so one map and unmap per rectangle asks them all. The
+// requests go out with the next that waits, or before the loop waits.
 void TX11Desktop::RedrawWindow(const TRegion* region)
 {
     const TRect screen = x_->ScreenBounds();
@@ -222,7 +208,6 @@ void TX11Desktop::RedrawWindow(const TRegion* region)
         XMapRaised(display, x_->Refresh.Get());
         XUnmapWindow(display, x_->Refresh.Get());
     }
-    XFlush(display);
 }
 
 std::string TX11Desktop::WhyDrawingIsHidden()
@@ -277,13 +262,12 @@ void TX11Desktop::HandleEvents()
             sprite->HandleEvent(event);
         }
     }
-    bool raised = false;
     for (TX11SpriteWindow* sprite : x_->Sprites) {
-        raised = sprite->RaiseIfCovered() || raised;
+        sprite->RaiseIfCovered();
     }
-    if (raised) {
-        XFlush(display);
-    }
+    // What the handlers asked of this connection since it was last read goes out before the loop
+    // waits; a flush with nothing to send makes no system call.
+    XFlush(display);
 }
 
 void TX11Desktop::Sync() { x_->Connection.Check("Waiting for the X server"); }

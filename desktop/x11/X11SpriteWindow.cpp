@@ -166,7 +166,7 @@ void TX11SpriteWindow::Show(int picture, TPoint p)
         XMapRaised(display, window);
         mapped_ = true;
     }
-    XFlush(display);
+    // Not flushed here: the tick's pointer query, or the loop before it waits, sends it.
 }
 
 void TX11SpriteWindow::HandleEvent(const XEvent& event)
@@ -209,13 +209,11 @@ void TX11SpriteWindow::HandleEvent(const XEvent& event)
     }
 }
 
-bool TX11SpriteWindow::RaiseIfCovered()
+void TX11SpriteWindow::RaiseIfCovered()
 {
     // Raising a window already on top changes nothing and tells no one, so a guess costs one small request.
-    const bool raise = covered_ && mapped_;
-    if (raise) {
+    if (covered_ && mapped_) {
         XRaiseWindow(x_.Get(), window_->Get());
     }
     covered_ = false;
-    return raise;
 }

@@ -43,9 +43,9 @@ public:
 
     // An event of the root's children, from the desktop's connection.
     void HandleEvent(const XEvent& event);
-    // After a batch of events: raised once if one of them may have put a window over this one. True
-    // when it asked for that, which is then still to be sent.
-    bool RaiseIfCovered();
+    // After a batch of events: raised once if one of them may have put a window over this one (the
+    // request is then still to be sent).
+    void RaiseIfCovered();
 
     Window Handle() const { return window_->Get(); }
 
