@@ -126,6 +126,25 @@ TTickCost ProgramTick(int32_t width, int32_t height, int ticks)
     return cost;
 }
 
+// The control window's picture painted again after a tick, by the toolkit into the window's buffer:
+// all of it (what an Expose of the whole window costs), or only the part the tick asks for.
+TTickCost FormRepaint(bool whole, int ticks)
+{
+    TSimDesktop desktop(1024, 768);
+    TSimWindowBackend windows;
+    TSimProgram program(desktop, windows);
+    Form1->BitBtn1->Click();
+    windows.AdvanceTime(Form1->Timer1->Interval());
+    const TRect client = Bounds(0, 0, Form1->ClientWidth(), Form1->ClientHeight());
+    const TRect asked = whole ? client : windows.TakeInvalidated(*Form1);
+    TBitmap buffer;
+    buffer.SetSize(client.Width(), client.Height());
+    const TTickCost cost = Measure(
+        ticks, [&] { Form1->PaintContent(*buffer.Canvas(), asked); }, [] {});
+    Form1->Close();
+    return cost;
+}
+
 // A tick moves four W x H blocks of pixels: the capture, the restore, the save and the screen write.
 double CopyNanoseconds(int copies)
 {
@@ -164,6 +183,12 @@ int main()
         const TTickCost cost = row.Run(row.Width, row.Height, ticks);
         std::printf("| %s on sim at %d x %d | %.2f us | %.1f | %.1f |\n", row.What, row.Width, row.Height,
                     cost.Nanoseconds / 1000, cost.Nanoseconds / copy, cost.Allocations);
+    }
+    for (const bool whole : {true, false}) {
+        const TTickCost cost = FormRepaint(whole, ticks);
+        std::printf("| the control window's picture painted again, %s | %.2f us | %.1f | %.1f |\n",
+                    whole ? "all of it" : "the part a tick asks for", cost.Nanoseconds / 1000, cost.Nanoseconds / copy,
+                    cost.Allocations);
     }
     return 0;
 }

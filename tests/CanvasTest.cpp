@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -189,6 +190,46 @@ TEST_P(Canvas, ACopySharesThePixelsUntilEitherIsDrawnOn)
                 return x == 1 && y == 1 ? kGrey : UniquePattern(x, y);
             })) << "the drawn one";
         }
+    }
+}
+
+TEST_P(Canvas, AClipRectangleKeepsEveryKindOfDrawingInsideIt)
+{
+    auto picture = Patterned(6, 6);
+    picture->SetTransparentColor(UniquePattern(2, 2));
+    const struct {
+        const char* What;
+        std::function<void(TCanvas&)> Draw;
+    } cases[] = {
+        {"a fill", [](TCanvas& c) { c.FillRect(Rect(0, 0, 10, 10), 0x00123456); }},
+        {"a copy", [&](TCanvas& c) { c.CopyRect(Rect(1, 1, 7, 7), *picture->Canvas(), Rect(0, 0, 6, 6)); }},
+        {"a stretched copy", [&](TCanvas& c) { c.CopyRect(Rect(0, 0, 10, 10), *picture->Canvas(), Rect(1, 1, 4, 6)); }},
+        {"an opaque draw", [&](TCanvas& c) {
+             picture->SetTransparent(false);
+             c.Draw(2, 1, picture.get());
+         }},
+        {"a transparent draw", [&](TCanvas& c) {
+             picture->SetTransparent(true);
+             c.Draw(2, 1, picture.get());
+         }},
+        {"pixels", [](TCanvas& c) {
+             for (int32_t i = 0; i < 10; ++i) {
+                 c.SetPixel(i, i, 0x00654321);
+             }
+         }},
+    };
+    const TRect clip = Rect(3, 2, 6, 8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto whole = Filled(10, 10, kGrey);
+        c.Draw(*whole->Canvas());
+        auto clipped = Filled(10, 10, kGrey);
+        clipped->Canvas()->SetClipRect(clip);
+        c.Draw(*clipped->Canvas());
+        clipped->Canvas()->ClearClipRect();
+        EXPECT_TRUE(ShowsPixels(clipped->Pixels(), Rect(0, 0, 10, 10), [&](int32_t x, int32_t y) {
+            return clip.Contains(Point(x, y)) ? whole->Pixels().At(x, y) : kGrey;
+        }));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/Form1Drawing.h"
+#include "tests/PixelCheck.h"
 #include "tests/SimProgram.h"
 #include "toolkit/sim/SimSingleInstance.h"
 #include "walker/FrameSet.h"
@@ -123,6 +124,35 @@ TEST_F(Form1OnSim, NoTimerLeftIsReportedOnceAndTheProgramGoesOn)
     Form1->BitBtn1->Click();
     windows_.AdvanceTime(100);
     EXPECT_EQ(Form1->Caption(), "(X:481,Y:353)");
+}
+
+// A tick asks for the preview alone, and painting that part leaves the rest of the buffer
+// untouched, the form's background, the panel's edge and every other control with it, while the
+// part shows what a whole repaint shows; a whole repaint still paints everything.
+TEST_F(Form1OnSim, ATickRepaintsOnlyThePreviewsPartOfTheWindowsBuffer)
+{
+    TPaintCounter counter(*Form1);
+    Form1->BitBtn1->Click();
+    windows_.TakeInvalidated(*Form1);
+    windows_.AdvanceTime(Form1->Timer1->Interval());
+    const TRect asked = windows_.TakeInvalidated(*Form1);
+    EXPECT_EQ(asked, PreviewRect(*Form1));
+
+    const TRect client = Bounds(0, 0, Form1->ClientWidth(), Form1->ClientHeight());
+    TBitmap whole;
+    whole.SetSize(client.Width(), client.Height());
+    Form1->PaintContent(*whole.Canvas());
+    EXPECT_EQ(counter.Paints, 1);
+    constexpr TColor32 kMark = 0x00123456;
+    TBitmap buffer;
+    buffer.SetSize(client.Width(), client.Height());
+    buffer.Canvas()->FillRect(client, kMark);
+    Form1->PaintContent(*buffer.Canvas(), asked);
+    EXPECT_EQ(counter.Paints, 1) << "a control outside the part was painted";
+    EXPECT_FALSE(buffer.Canvas()->Clipped());
+    EXPECT_TRUE(ShowsPixels(buffer.Pixels(), client, [&](int32_t x, int32_t y) {
+        return asked.Contains(Point(x, y)) ? whole.Pixels().At(x, y) : kMark;
+    }));
 }
 
 // A loop held up for ten intervals (a handler that took its time, a busy machine) runs the late

@@ -99,34 +99,75 @@ void TWinControl::SetColor(TColor32 color)
 
 void TWinControl::Paint(TCanvas& canvas) { canvas.FillRect(::Bounds(0, 0, Width(), Height()), color_); }
 
-void TWinControl::PaintTree(TCanvas& canvas, TPoint origin)
+namespace {
+
+// Sets a canvas's clip rectangle for one paint, within the one it has, and puts that back after.
+class TClipScope {
+public:
+    TClipScope(TCanvas& canvas, const TRect& r) : canvas_(canvas), had_(canvas.Clipped()), old_(canvas.ClipRect())
+    {
+        canvas_.SetClipRect(canvas_.Clip(r));
+    }
+    ~TClipScope()
+    {
+        if (had_) {
+            canvas_.SetClipRect(old_);
+        } else {
+            canvas_.ClearClipRect();
+        }
+    }
+    TClipScope(const TClipScope&) = delete;
+    TClipScope& operator=(const TClipScope&) = delete;
+
+private:
+    TCanvas& canvas_;
+    bool had_;
+    TRect old_;
+};
+
+TRect Moved(const TRect& r, int32_t dx, int32_t dy) { return Bounds(r.Left + dx, r.Top + dy, r.Width(), r.Height()); }
+
+}  // namespace
+
+void TWinControl::PaintTree(TCanvas& canvas, TPoint origin, const TRect& area)
 {
-    // Painted straight onto a bitmap of its own size, else onto the buffer kept for it.
     const TRect whole = ::Bounds(0, 0, Width(), Height());
+    const TRect part = Intersection(area, whole);
+    if (part.IsEmpty()) {
+        return;
+    }
+    // Painted straight onto a bitmap of its own size, else onto the buffer kept for it.
     TSurface* target = canvas.Handle();
     const bool direct = origin == Point(0, 0) && target && target->Pixels() && target->Bounds() == whole;
     if (!direct) {
         paintBuffer_.SetSize(Width(), Height());
     }
     TCanvas& own = direct ? canvas : *paintBuffer_.Canvas();
-    Paint(own);
+    {
+        const TClipScope clip(own, part);
+        Paint(own);
+    }
     for (TControl* child : controls_) {
-        if (!child->Visible()) {
+        const TRect shown = Intersection(child->BoundsRect(), part);
+        if (!child->Visible() || shown.IsEmpty()) {
             continue;
         }
+        const TRect inChild = Moved(shown, -child->Left(), -child->Top());
         if (auto* holder = dynamic_cast<TWinControl*>(child)) {
-            holder->PaintTree(own, Point(child->Left(), child->Top()));
+            holder->PaintTree(own, Point(child->Left(), child->Top()), inChild);
             continue;
         }
-        TBitmap& part = child->paintBuffer_;
-        part.SetSize(child->Width(), child->Height());
-        const TRect its = ::Bounds(0, 0, child->Width(), child->Height());
-        part.Canvas()->CopyRect(its, own, child->BoundsRect());
-        child->Paint(*part.Canvas());
-        own.CopyRect(child->BoundsRect(), *part.Canvas(), its);
+        TBitmap& buffer = child->paintBuffer_;
+        buffer.SetSize(child->Width(), child->Height());
+        buffer.Canvas()->CopyRect(inChild, own, shown);
+        {
+            const TClipScope clip(*buffer.Canvas(), inChild);
+            child->Paint(*buffer.Canvas());
+        }
+        own.CopyRect(shown, *buffer.Canvas(), inChild);
     }
     if (!direct) {
-        canvas.CopyRect(::Bounds(origin.X, origin.Y, Width(), Height()), own, whole);
+        canvas.CopyRect(Moved(part, origin.X, origin.Y), own, part);
     }
 }
 

@@ -81,8 +81,9 @@ public:
     const std::vector<TControl*>& Controls() const { return controls_; }
 
     void Paint(TCanvas& canvas) override;
-    // Paints this control and its children, each in its own place, onto canvas at origin.
-    void PaintTree(TCanvas& canvas, TPoint origin);
+    // Paints this control and its children, each in its own place, onto canvas at origin: only
+    // the part area (client coordinates) of it, and only the children that reach into that part.
+    void PaintTree(TCanvas& canvas, TPoint origin, const TRect& area);
     // Marks part of this control (client coordinates) for repaint; a window passes it to the platform.
     virtual void InvalidateRect(const TRect& r);
 

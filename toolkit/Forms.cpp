@@ -59,7 +59,8 @@ void TForm::Close()
     WindowBackend().DestroyFormWindow(*this);
 }
 
-void TForm::PaintContent(TCanvas& canvas) { PaintTree(canvas, Point(0, 0)); }
+void TForm::PaintContent(TCanvas& canvas) { PaintContent(canvas, Bounds(0, 0, ClientWidth(), ClientHeight())); }
+void TForm::PaintContent(TCanvas& canvas, const TRect& area) { PaintTree(canvas, Point(0, 0), area); }
 
 void TForm::InvalidateRect(const TRect& r)
 {

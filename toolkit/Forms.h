@@ -58,8 +58,10 @@ public:
     void SetDefaultButton(TBitBtn* button) { defaultButton_ = button; }
     void SetCancelButton(TBitBtn* button) { cancelButton_ = button; }
 
-    // Paints the client area (panel, image, all but the real button) onto canvas.
+    // Paints the client area (panel, image, all but the real button) onto canvas: all of it, or
+    // only the part area, leaving the canvas outside it as it was.
     void PaintContent(TCanvas& canvas);
+    void PaintContent(TCanvas& canvas, const TRect& area);
     void InvalidateRect(const TRect& r) override;
 
     void* BackendData = nullptr;  // the backend's own record of the window

@@ -53,20 +53,24 @@ TSurface& TCanvas::Source() const
     return *handle_;
 }
 
-void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& srcRect)
+void TCanvas::CopyRect(const TRect& wholeDest, TCanvas& source, const TRect& wholeSrc)
 {
-    if (dest.IsEmpty() || srcRect.IsEmpty()) {
+    const TRect dest = Clip(wholeDest);
+    if (dest.IsEmpty() || wholeSrc.IsEmpty()) {
         return;
     }
     TSurface& to = Target();
     TSurface& from = source.Source();
-    if (dest.Width() != srcRect.Width() || dest.Height() != srcRect.Height()) {
-        TPixelBuffer grabbed(srcRect.Width(), srcRect.Height());
-        from.ReadPixels(srcRect, grabbed.View(), Point(0, 0));
-        TPixelBuffer scaled = Stretch(grabbed, dest.Width(), dest.Height());
-        to.WritePixels(Point(dest.Left, dest.Top), scaled.View(), scaled.View().Bounds());
+    if (wholeDest.Width() != wholeSrc.Width() || wholeDest.Height() != wholeSrc.Height()) {
+        TPixelBuffer grabbed(wholeSrc.Width(), wholeSrc.Height());
+        from.ReadPixels(wholeSrc, grabbed.View(), Point(0, 0));
+        TPixelBuffer scaled = Stretch(grabbed, wholeDest.Width(), wholeDest.Height());
+        to.WritePixels(Point(dest.Left, dest.Top), scaled.View(),
+                       Bounds(dest.Left - wholeDest.Left, dest.Top - wholeDest.Top, dest.Width(), dest.Height()));
         return;
     }
+    const TRect srcRect = Bounds(wholeSrc.Left + dest.Left - wholeDest.Left, wholeSrc.Top + dest.Top - wholeDest.Top,
+                                 dest.Width(), dest.Height());
     if (to.BlitFrom(dest, from, Point(srcRect.Left, srcRect.Top))) {
         return;
     }
@@ -91,7 +95,7 @@ void TCanvas::Draw(int32_t x, int32_t y, const TGraphic* graphic)
 void TCanvas::FillRect(const TRect& r, TColor32 color)
 {
     TSurface& surface = Target();
-    const TRect clip = Intersection(r, surface.Bounds());
+    const TRect clip = Intersection(Clip(r), surface.Bounds());
     if (clip.IsEmpty()) {
         return;
     }
@@ -114,6 +118,9 @@ TColor32 TCanvas::Pixel(int32_t x, int32_t y) const
 
 void TCanvas::SetPixel(int32_t x, int32_t y, TColor32 color)
 {
+    if (Clip(Bounds(x, y, 1, 1)).IsEmpty()) {
+        return;
+    }
     Target().WritePixels(Point(x, y), OnePixel(color), Bounds(0, 0, 1, 1));
 }
 
@@ -219,8 +226,13 @@ void TBitmap::DrawOn(TCanvas& canvas, int32_t x, int32_t y) const
     const TColor32 key = TransparentColor();
     const TPixelView src = PixelsForReading();
     TSurface& target = *canvas.Handle();
+    const TRect drawn = canvas.Clip(Bounds(x, y, width_, height_));
+    if (drawn.IsEmpty()) {
+        return;
+    }
     const auto compose = [&](const TPixelView& out, TPoint at) {
-        const TRect part = Intersection(Bounds(at.X, at.Y, width_, height_), out.Bounds());
+        const TRect part = Intersection(Bounds(at.X + drawn.Left - x, at.Y + drawn.Top - y, drawn.Width(), drawn.Height()),
+                                        out.Bounds());
         for (int32_t row = part.Top; row < part.Bottom; ++row) {
             CopyRowExceptKey(out.Row(row) + part.Left, src.Row(row - at.Y) + (part.Left - at.X), part.Width(), key);
         }
@@ -233,5 +245,6 @@ void TBitmap::DrawOn(TCanvas& canvas, int32_t x, int32_t y) const
     TPixelBuffer under(width_, height_);
     target.ReadPixels(Bounds(x, y, width_, height_), under.View(), Point(0, 0));
     compose(under.View(), Point(0, 0));
-    target.WritePixels(Point(x, y), under.View(), under.View().Bounds());
+    target.WritePixels(Point(drawn.Left, drawn.Top), under.View(),
+                       Bounds(drawn.Left - x, drawn.Top - y, drawn.Width(), drawn.Height()));
 }

@@ -53,6 +53,19 @@ public:
     TColor32 Pixel(int32_t x, int32_t y) const;
     void SetPixel(int32_t x, int32_t y, TColor32 color);
 
+    // While a clip rectangle is set, drawing lands only inside it, so a repaint of part of a
+    // window costs that part alone.
+    void SetClipRect(const TRect& r)
+    {
+        clip_ = r;
+        clipped_ = true;
+    }
+    void ClearClipRect() { clipped_ = false; }
+    bool Clipped() const { return clipped_; }
+    TRect ClipRect() const { return clip_; }
+    // r, cut to the clip rectangle when one is set.
+    TRect Clip(const TRect& r) const { return clipped_ ? Intersection(r, clip_) : r; }
+
 private:
     friend class TBitmap;
     // The surface drawn on, and the one read from, which a bitmap may share with its copies.
@@ -60,6 +73,8 @@ private:
     TSurface& Source() const;
     TSurface* handle_ = nullptr;
     TBitmap* owner_ = nullptr;  // the bitmap whose canvas this is
+    TRect clip_;
+    bool clipped_ = false;
 };
 
 // An off-screen bitmap with its own canvas. New pixels are white; resizing keeps what fits. A copy

@@ -1,5 +1,7 @@
 #include "walker/ScreenDisplay.h"
 
+#include <utility>
+
 #include "desktop/Desktop.h"
 #include "toolkit/Graphics.h"
 #include "walker/Walker.h"
@@ -144,11 +146,12 @@ void TScreenDisplay::DrawSprite(const TGraphic* picture)
         }
         BackBitmap->Canvas()->CopyRect(frameRect, work, frameRect);
         work.Draw(0, 0, picture);
-        // Kept for the next draw to see where the screen still shows it.
-        ShownBitmap->Canvas()->CopyRect(frameRect, work, frameRect);
         ScreenCanvas->CopyRect(newRect, work, frameRect);
         drawn_ = true;
     }
+    // The picture just written is kept for the next draw to see where the screen still shows it;
+    // the buffers trade places rather than copy it, and the old one is the next draw's scratch.
+    std::swap(WorkBitmap, ShownBitmap);
     // The windows beneath repaint the strip the sprite has left.
     auto newRegion = desktop.CreateRectRgnIndirect(newRect);
     auto oldRegion = desktop.CreateRectRgnIndirect(oldRect);

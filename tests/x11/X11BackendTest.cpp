@@ -516,9 +516,7 @@ TEST_F(X11Form1, ATickRepaintsThePreviewAndNothingElseOfTheWindow)
         XFillRectangle(other_.Get(), window_, gc.Get(), 0, 0, 146, 79);
         XSync(other_.Get(), False);
     };
-    const TRect image = Form1->Image1->BoundsRect();
-    const TRect preview = Bounds(Form1->Panel1->Left() + image.Left, Form1->Panel1->Top() + image.Top, image.Width(),
-                                 image.Height());
+    const TRect preview = PreviewRect(*Form1);
     const struct {
         const char* What;
         std::function<void()> Change;
@@ -556,6 +554,38 @@ TEST_F(X11Form1, ATickRepaintsThePreviewAndNothingElseOfTheWindow)
         }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// A tick paints the preview's part of the window's picture and no other control; an Expose of
+// the whole window still paints all of it, as a whole repaint does.
+TEST_F(X11Form1, ATickPaintsNoControlOutsideThePreviewAndAnExposePaintsThemAll)
+{
+    TPaintCounter counter(*Form1);
+    Settle();
+    EXPECT_EQ(counter.Paints, 1) << "the new control's place was asked for";
+    other_.Key(window_, XK_Return);
+    Settle();
+    ASSERT_TRUE(Form1->Timer1->Enabled());
+    counter.Paints = 0;
+    Tick();
+    Tick();
+    EXPECT_EQ(counter.Paints, 0);
+
+    XClearArea(other_.Get(), window_, 0, 0, 0, 0, True);
+    XSync(other_.Get(), False);
+    Settle();
+    EXPECT_EQ(counter.Paints, 1);
+    TBitmap expected;
+    expected.SetSize(146, 79);
+    Form1->PaintContent(*expected.Canvas());
+    const TRect button = Form1->BitBtn1->BoundsRect();
+    EXPECT_TRUE(ShowsPixels(other_.Pixels(window_, Bounds(0, 0, 146, 79)), Rect(0, 0, 146, 79),
+                            [&](int32_t x, int32_t y) -> std::optional<TColor32> {
+                                if (button.Contains(Point(x, y))) {
+                                    return std::nullopt;
+                                }
+                                return expected.Pixels().At(x, y);
+                            }));
 }
 
 TEST_F(X11Form1, ClosingThroughTheWindowManagerRunsFormCloseAndEndsTheLoop)

@@ -11,11 +11,27 @@ void TSimWindowBackend::DestroyFormWindow(TForm& form)
 {
     windows_.erase(&form);
     shown_.erase(&form);
+    invalidated_.erase(&form);
 }
 
 void TSimWindowBackend::ShowFormWindow(TForm& form) { shown_[&form] = true; }
 void TSimWindowBackend::SetFormCaption(TForm& /*form*/) {}
-void TSimWindowBackend::InvalidateForm(TForm& /*form*/, const TRect& /*clientRect*/) {}
+void TSimWindowBackend::InvalidateForm(TForm& form, const TRect& clientRect)
+{
+    TRect& part = invalidated_[&form];
+    part = Union(part, clientRect);
+}
+
+TRect TSimWindowBackend::TakeInvalidated(const TForm& form)
+{
+    const auto it = invalidated_.find(&form);
+    if (it == invalidated_.end()) {
+        return TRect{};
+    }
+    const TRect part = it->second;
+    it->second = TRect{};
+    return part;
+}
 void TSimWindowBackend::CreateButton(TForm& /*form*/, TBitBtn& /*button*/) {}
 void TSimWindowBackend::UpdateButton(TBitBtn& /*button*/) {}
 

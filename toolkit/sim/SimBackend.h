@@ -53,11 +53,15 @@ public:
         return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now_.time_since_epoch()).count());
     }
     size_t RunningTimers() const { return timers_.Count(); }
+    // The part of the form's client area asked to be painted again since the last call, which
+    // a window system would paint now; empty when none was.
+    TRect TakeInvalidated(const TForm& form);
 
 private:
     std::map<const TForm*, bool> windows_;
     std::map<const TForm*, bool> shown_;
     std::map<const TForm*, int> broughtToFront_;
+    std::map<const TForm*, TRect> invalidated_;
     TTimerQueue::TTime now_{};
     TTimerQueue timers_{[this] { return now_; }};
 };

@@ -121,9 +121,11 @@ LRESULT CALLBACK TWin32WindowBackend::TImpl::FormProc(HWND hwnd, UINT message, W
         Application->Call([&] {
             TBitmap& buffer = record->Buffer;
             buffer.SetSize(form.ClientWidth(), form.ClientHeight());
-            form.PaintContent(*buffer.Canvas());
+            // Only the part the window system asks for is painted and copied; the rest shows as it was.
+            const RECT& r = ps.rcPaint;
+            form.PaintContent(*buffer.Canvas(), Rect(r.left, r.top, r.right, r.bottom));
             ::GdiFlush();
-            ::BitBlt(dc, 0, 0, form.ClientWidth(), form.ClientHeight(), DcOf(buffer), 0, 0, SRCCOPY);
+            ::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, DcOf(buffer), r.left, r.top, SRCCOPY);
         });
         ::EndPaint(hwnd, &ps);
         return 0;

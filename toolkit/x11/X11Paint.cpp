@@ -140,7 +140,7 @@ void TX11WindowBackend::TImpl::PaintForm(TFormRecord& record)
     record.DirtyPart = TRect{};
     TPaintKit& kit = record.Paint;
     kit.Picture.SetSize(form.ClientWidth(), form.ClientHeight());
-    form.PaintContent(*kit.Picture.Canvas());
+    form.PaintContent(*kit.Picture.Canvas(), area);
     kit.Captions.clear();
     for (const auto& entry : Buttons) {
         TBitBtn& button = *entry.first;
