@@ -48,6 +48,17 @@ inline std::optional<TColor32> PictureAt(const TPixelBuffer& picture, TPoint at,
     return c == kTransparent ? std::nullopt : std::optional<TColor32>(c);
 }
 
+// The colour the picture numbered `picture` (none when negative), shown in `shown`, gives the screen
+// at (x, y).
+inline std::optional<TColor32> ShownPictureAt(const std::vector<TPixelBuffer>& pictures, int picture,
+                                              const TRect& shown, int32_t x, int32_t y)
+{
+    if (picture < 0) {
+        return std::nullopt;
+    }
+    return PictureAt(pictures[static_cast<size_t>(picture)], Point(shown.Left, shown.Top), x, y);
+}
+
 struct TShowStep {
     const char* Name;
     int Picture;

@@ -119,11 +119,8 @@ protected:
     // a window of the test's own where one covers the pattern, the pattern elsewhere.
     TColor32 Expected(int32_t x, int32_t y) const
     {
-        const TPoint at = Point(shown_.Left, shown_.Top);
-        if (picture_ >= 0) {
-            if (const auto c = PictureAt(pictures_[static_cast<size_t>(picture_)], at, x, y)) {
-                return *c;
-            }
+        if (const auto c = ShownPictureAt(pictures_, picture_, shown_, x, y)) {
+            return *c;
         }
         if (cover_ && cover_->Contains(Point(x, y))) {
             return coverColour_;

@@ -133,8 +133,8 @@ public:
         range->ext_requests.ext_major.last = 255;
         range->ext_requests.ext_minor.first = 0;
         range->ext_requests.ext_minor.last = 0xffff;
-        XRecordClientSpec spec = client;
-        context_ = XRecordCreateContext(control_.Get(), 0, &spec, 1, &range, 1);
+        XRecordClientSpec recorded = client;
+        context_ = XRecordCreateContext(control_.Get(), 0, &recorded, 1, &range, 1);
         XFree(range);
         control_.Check("Making a recording context");
         if (!XRecordEnableContextAsync(data_.Get(), context_, Intercept, reinterpret_cast<XPointer>(this))) {
@@ -263,11 +263,8 @@ protected:
                 return it->Colour;
             }
         }
-        const TPoint at = Point(shown_.Left, shown_.Top);
-        if (picture_ >= 0) {
-            if (const auto c = PictureAt(pictures_[static_cast<size_t>(picture_)], at, x, y)) {
-                return *c;
-            }
+        if (const auto c = ShownPictureAt(pictures_, picture_, shown_, x, y)) {
+            return *c;
         }
         for (auto it = covers_.rbegin(); it != covers_.rend(); ++it) {
             if (it->Bounds.Contains(Point(x, y))) {
