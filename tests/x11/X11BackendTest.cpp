@@ -382,6 +382,35 @@ TEST_F(X11Form1, PaintsTheFormsContentAndAClassicButtonWithItsCaptionInChinese)
     Click();
 }
 
+// Captions are drawn with faces opened afresh and the font configuration read again each time: after
+// a Start and a Stop, and after an Expose, each caption comes out as it did the first time.
+TEST_F(X11Form1, EachCaptionComesOutAsBeforeEveryTimeItIsDrawnAgain)
+{
+    TPixelBuffer start = ButtonPixels();
+    other_.Key(window_, XK_Return);
+    Settle();
+    ASSERT_EQ(Form1->BitBtn1->Caption(), "停止");
+    TPixelBuffer stop = ButtonPixels();
+    const struct {
+        const char* What;
+        std::function<void()> Change;
+        TPixelBuffer* Shows;
+    } cases[] = {
+        {"stopped again", [&] { other_.Key(window_, XK_Escape); }, &start},
+        {"started again", [&] { other_.Key(window_, XK_Return); }, &stop},
+        {"the whole window exposed", [&] { XClearArea(other_.Get(), window_, 0, 0, 0, 0, True); }, &stop},
+        {"stopped a third time", [&] { other_.Key(window_, XK_Escape); }, &start},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Change();
+        XSync(other_.Get(), False);
+        Settle();
+        TPixelBuffer shown = ButtonPixels();
+        EXPECT_TRUE(SamePixels(shown.View(), c.Shows->View()));
+    }
+}
+
 struct TMouseCase {
     const char* Name;
     TPoint PressAt;    // relative to the button's centre

@@ -70,15 +70,15 @@ struct TCaption {
     TPoint At;
 };
 
-// A small part of a window painted before, with its pixels kept on the server too: when the same
-// pixels come again at the same place, as a preview's frames do, they are copied there, not sent.
+// A small part of a window painted before, its pixels kept on the server: when the same pixels come
+// again at the same place, as a preview's frames do, they are copied there, not sent.
 struct TKeptPart {
     TKeptPart(Display* display, Window window, const TRect& area, int depth)
-        : Area(area), Pixels(area.Width(), area.Height()), Pixmap(display, window, area.Width(), area.Height(), depth)
+        : Area(area), Pixmap(display, window, area.Width(), area.Height(), depth)
     {
     }
     TRect Area;
-    TPixelBuffer Pixels;
+    uint64_t Hash = 0;  // of the pixels, which are kept on the server alone
     ScopedXPixmap Pixmap;
     uint64_t LastUse = 0;
 };
@@ -88,7 +88,6 @@ struct TPaintKit {
     TBitmap Picture;  // the window's client area
     std::vector<TCaption> Captions;
     std::optional<ScopedXGC> Gc;
-    ScopedXImage Image;  // the picture in the server's format
     std::vector<std::unique_ptr<TKeptPart>> Kept;
     uint64_t Paints = 0;
 };
@@ -165,6 +164,8 @@ struct TX11WindowBackend::TImpl {
     // on the server when that has the same pixels, else sent into the least used one (or a new one)
     // and copied from there.
     void PutKeptPart(Window window, TPaintKit& kit, const TRect& part);
+    // Sends part of the kit's picture to target, its top-left at at.
+    void PutPart(Drawable target, TPaintKit& kit, const TRect& part, TPoint at);
     TX11Font& MessageFont();
 
     ScopedXDisplay X;

@@ -1,7 +1,8 @@
 #include "toolkit/x11/X11BackendImpl.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
+#include <malloc.h>
 
 // Painting: a window's picture made off the screen, captions drawn over it, put on in one copy.
 
@@ -10,6 +11,32 @@ namespace {
 // Parts up to the size of a preview are kept, as many as a walk has frames and a few more.
 constexpr int32_t kKeptPartPixels = 64 * 64;
 constexpr size_t kKeptParts = 6;
+
+// The pixels of part, rows in order, in one number: parts with equal numbers are taken for equal.
+uint64_t PartHash(const TPixelView& pixels, const TRect& part)
+{
+    // A 64-bit multiply-and-mix over pairs of pixels: two different pictures meet by chance once in
+    // about 2^64, and one pass over the pixels costs less than comparing them with a kept copy.
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    uint64_t hash = (static_cast<uint64_t>(part.Width()) << 32) ^ static_cast<uint64_t>(part.Height());
+    const auto mix = [&hash](uint64_t word) {
+        hash ^= word * kMultiplier;
+        hash = ((hash << 29) | (hash >> 35)) * 0xBF58476D1CE4E5B9ull;
+    };
+    for (int32_t y = part.Top; y < part.Bottom; ++y) {
+        const TColor32* row = pixels.Row(y) + part.Left;
+        int32_t x = 0;
+        for (; x + 1 < part.Width(); x += 2) {
+            mix(static_cast<uint64_t>(row[x]) | (static_cast<uint64_t>(row[x + 1]) << 32));
+        }
+        if (x < part.Width()) {
+            mix(row[x]);
+        }
+    }
+    hash ^= hash >> 31;
+    hash *= 0x94D049BB133111EBull;
+    return hash ^ (hash >> 29);
+}
 
 }  // namespace
 
@@ -44,6 +71,15 @@ void TX11WindowBackend::TImpl::PaintDirty()
     }
 }
 
+void TX11WindowBackend::TImpl::PutPart(Drawable target, TPaintKit& kit, const TRect& part, TPoint at)
+{
+    // An image of the part's own size: made for this copy only, and a whole-width image is sent as
+    // it is, where a part of a wider one would be copied into a buffer Xlib keeps from then on.
+    ScopedXImage image = ImageFromPixels(D(), ScreenVisual, Depth, PixelFormat, kit.Picture.PixelsForReading(), part);
+    XPutImage(D(), target, kit.Gc->Get(), image.Get(), 0, 0, at.X, at.Y, static_cast<unsigned>(part.Width()),
+              static_cast<unsigned>(part.Height()));
+}
+
 void TX11WindowBackend::TImpl::PutPicture(Window window, TPaintKit& kit, TX11Font& font, const TRect& area)
 {
     const int32_t w = kit.Picture.Width();
@@ -58,52 +94,43 @@ void TX11WindowBackend::TImpl::PutPicture(Window window, TPaintKit& kit, TX11Fon
         values.graphics_exposures = False;
         kit.Gc.emplace(D(), window, GCGraphicsExposures, values);
     }
-    if (!kit.Image.Get() || kit.Image->width != w || kit.Image->height != h) {
-        kit.Image = CreateImage(D(), ScreenVisual, Depth, w, h);
-    }
-    const auto width = static_cast<unsigned>(part.Width());
-    const auto height = static_cast<unsigned>(part.Height());
-    if (kit.Captions.empty() && part.Width() * part.Height() <= kKeptPartPixels) {
+    const TPoint at = Point(part.Left, part.Top);
+    const bool kept = kit.Captions.empty() && part.Width() * part.Height() <= kKeptPartPixels;
+    if (kept) {
         PutKeptPart(window, kit, part);
     } else if (kit.Captions.empty()) {
-        PixelsToImage(*kit.Image.Get(), Point(part.Left, part.Top), PixelFormat, kit.Picture.PixelsForReading(), part);
-        XPutImage(D(), window, kit.Gc->Get(), kit.Image.Get(), part.Left, part.Top, part.Left, part.Top, width, height);
+        PutPart(window, kit, part, at);
     } else {
-        PixelsToImage(*kit.Image.Get(), Point(part.Left, part.Top), PixelFormat, kit.Picture.PixelsForReading(), part);
-        ScopedXPixmap pixmap(D(), window, w, h, Depth);
-        XPutImage(D(), pixmap.Get(), kit.Gc->Get(), kit.Image.Get(), part.Left, part.Top, part.Left, part.Top, width,
-                  height);
+        ScopedXPixmap pixmap(D(), window, part.Width(), part.Height(), Depth);
+        PutPart(pixmap.Get(), kit, part, Point(0, 0));
         {
             ScopedXftDraw draw(D(), pixmap.Get(), ScreenVisual, ScreenColormap);
             ScopedXftColor ink(D(), ScreenVisual, ScreenColormap, clBtnText);
             for (const TCaption& caption : kit.Captions) {
-                font.Draw(draw.Get(), ink.Get(), caption.At.X, caption.At.Y, caption.Text);
+                font.Draw(draw.Get(), ink.Get(), caption.At.X - part.Left, caption.At.Y - part.Top, caption.Text);
             }
         }
         // The finished picture goes on the window in one copy, so no half-painted state shows.
-        XCopyArea(D(), pixmap.Get(), window, kit.Gc->Get(), part.Left, part.Top, width, height, part.Left, part.Top);
+        XCopyArea(D(), pixmap.Get(), window, kit.Gc->Get(), 0, 0, static_cast<unsigned>(part.Width()),
+                  static_cast<unsigned>(part.Height()), part.Left, part.Top);
     }
     // Text is drawn seldom, when a button or the message box is painted, and its faces are large.
     font.Close();
+    if (!kept) {
+        // What a large paint freed lies amid blocks still used, where the heap keeps it resident
+        // unless told to give its whole pages back.
+        malloc_trim(0);
+    }
     // The loop sends this before it sleeps; an error it causes shows at the next call that checks.
     X.ThrowReceived("Painting the window");
 }
 
 void TX11WindowBackend::TImpl::PutKeptPart(Window window, TPaintKit& kit, const TRect& part)
 {
-    const TPixelView picture = kit.Picture.PixelsForReading();
-    const size_t rowBytes = static_cast<size_t>(part.Width()) * sizeof(TColor32);
-    const auto same = [&](TKeptPart& kept) {
-        for (int32_t y = 0; y < part.Height(); ++y) {
-            if (std::memcmp(kept.Pixels.View().Row(y), picture.Row(part.Top + y) + part.Left, rowBytes) != 0) {
-                return false;
-            }
-        }
-        return true;
-    };
+    const uint64_t hash = PartHash(kit.Picture.PixelsForReading(), part);
     TKeptPart* use = nullptr;
     for (const auto& kept : kit.Kept) {
-        if (kept->Area == part && same(*kept)) {
+        if (kept->Area == part && kept->Hash == hash) {
             use = kept.get();
             break;
         }
@@ -122,10 +149,8 @@ void TX11WindowBackend::TImpl::PutKeptPart(Window window, TPaintKit& kit, const 
             use = least->get();
         }
         use->Area = part;
-        CopyPixels(use->Pixels.View(), Point(0, 0), picture, part);
-        PixelsToImage(*kit.Image.Get(), Point(0, 0), PixelFormat, picture, part);
-        XPutImage(D(), use->Pixmap.Get(), kit.Gc->Get(), kit.Image.Get(), 0, 0, 0, 0,
-                  static_cast<unsigned>(part.Width()), static_cast<unsigned>(part.Height()));
+        use->Hash = hash;
+        PutPart(use->Pixmap.Get(), kit, part, Point(0, 0));
     }
     use->LastUse = ++kit.Paints;
     XCopyArea(D(), use->Pixmap.Get(), window, kit.Gc->Get(), 0, 0, static_cast<unsigned>(part.Width()),

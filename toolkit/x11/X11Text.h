@@ -25,7 +25,8 @@ public:
     // Draws utf8 with the top of its line at (x, top).
     void Draw(XftDraw* draw, const XftColor& color, int32_t x, int32_t top, const std::string& utf8);
     // Closes the faces until text is next measured or drawn: a face with Chinese holds the best part
-    // of a megabyte of tables while it is open.
+    // of a megabyte of tables while it is open. When no font has a face open any more, fontconfig's
+    // parsed configuration goes too (a few hundred kilobytes), to be read again for the next text.
     void Close();
 
 private:
@@ -33,17 +34,23 @@ private:
         XftFont* Font;
         std::string Text;
     };
+    // Close, on the thread it is called on.
+    void CloseHere();
     // utf8 cut into pieces that one face each can draw.
     std::vector<TRun> Runs(const std::string& utf8);
     XftFont* FontFor(FcChar32 character);
     // The preferred face, opened again when closed. Throws an Exception when it cannot be.
     XftFont* Preferred();
+    // The request, made again after the configuration was released: it names Xft's own settings
+    // by numbers that configuration gave them.
+    FcPattern* Request();
 
     Display* display_;
     int screen_;
     std::string name_;  // the pattern as given, for messages
-    FcPattern* pattern_ = nullptr;  // the request, kept for finding fallback faces
+    FcPattern* pattern_ = nullptr;  // the request, kept for finding fallback faces while a face is open
     FcFontSet* candidates_ = nullptr;  // every face in order of preference, found when first needed
+    uint64_t releasesSeen_ = 0;  // the configuration's releases when the connection's settings were last given
     std::vector<XftFont*> fonts_;  // the preferred face first, then the fallbacks opened so far
     int32_t ascent_ = 0;
     int32_t descent_ = 0;
