@@ -255,8 +255,7 @@ std::unique_ptr<TX11SharedImage::TSegment> TX11SharedImage::MakeSegment(int32_t 
     segment->Info.shmaddr = static_cast<char*>(memory);
     segment->Info.readOnly = False;
     segment->Image->data = segment->Info.shmaddr;
-    const auto discard = [&segment] {
-        shmctl(segment->Info.shmid, IPC_RMID, nullptr);
+    const auto letGo = [&segment] {
         shmdt(segment->Info.shmaddr);
         XFree(segment->Image);
     };
@@ -264,7 +263,8 @@ std::unique_ptr<TX11SharedImage::TSegment> TX11SharedImage::MakeSegment(int32_t 
     try {
         x_.Check(what);
     } catch (const Exception&) {
-        discard();
+        shmctl(segment->Info.shmid, IPC_RMID, nullptr);
+        letGo();
         throw;
     }
     XShmAttach(display, &segment->Info);
@@ -280,7 +280,7 @@ std::unique_ptr<TX11SharedImage::TSegment> TX11SharedImage::MakeSegment(int32_t 
     if (!attached) {
         // A server in another IPC namespace, or one that will not share memory with this user.
         refused_ = true;
-        discard();
+        letGo();
         return nullptr;
     }
     return segment;
