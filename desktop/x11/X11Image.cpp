@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -242,7 +243,7 @@ std::unique_ptr<TX11SharedImage::TSegment> TX11SharedImage::MakeSegment(int32_t 
     segment->Size = static_cast<size_t>(segment->Image->bytes_per_line) * static_cast<size_t>(height);
     segment->Info.shmid = segment->Size < unavailable_ ? shmget(IPC_PRIVATE, segment->Size, IPC_CREAT | 0600) : -1;
     void* memory = segment->Info.shmid < 0 ? nullptr : shmat(segment->Info.shmid, nullptr, 0);
-    if (memory == reinterpret_cast<void*>(-1)) {
+    if (reinterpret_cast<intptr_t>(memory) == -1) {
         shmctl(segment->Info.shmid, IPC_RMID, nullptr);
         memory = nullptr;
     }
