@@ -60,6 +60,9 @@ struct TX11Desktop::TConnection {
     std::optional<TX11PixelFormat> Format;
     std::optional<ScopedXGC> Gc;
     ScopedXImage Written;  // the pixels of the last write to the screen, at its top-left
+    // Where the server offers it, the screen's pixels go through memory shared with it instead.
+    std::unique_ptr<TX11SharedImage> Shared;
+    bool SharedAsked = false;
 };
 
 namespace {
@@ -80,6 +83,10 @@ public:
         if (!x_.Gc) {
             x_.Gc.emplace(x.Get(), x.Root, GCSubwindowMode, ThroughChildren());
         }
+        if (!x_.SharedAsked) {
+            x_.Shared = TX11SharedImage::Open(x_.Connection, x.RootVisual, x.Depth);
+            x_.SharedAsked = true;
+        }
     }
 
     static void* operator new(std::size_t size) { return contextSlot.Allocate(size); }
@@ -96,14 +103,24 @@ public:
         if (clip.IsEmpty()) {
             return;
         }
+        const TPoint at = Point(clip.Left + dx, clip.Top + dy);
+        if (XImage* shared = x_.Shared ? x_.Shared->Fit(clip.Width(), clip.Height(), kReading) : nullptr) {
+            const bool read = x_.Shared->Read(x_.Root, clip.Left, clip.Top);
+            x_.Connection.ThrowReceived(kReading);
+            if (!read) {
+                throw Exception("Reading the screen: the X server sent no image");
+            }
+            PixelsFromImage(*shared, *x_.Format, dst, at);
+            return;
+        }
         ScopedXImage image(XGetImage(x_.Get(), x_.Root, clip.Left, clip.Top,
                                      static_cast<unsigned>(clip.Width()), static_cast<unsigned>(clip.Height()),
                                      AllPlanes, ZPixmap));
-        x_.Connection.ThrowReceived("Reading the screen");
+        x_.Connection.ThrowReceived(kReading);
         if (!image.Get()) {
             throw Exception("Reading the screen: the X server sent no image");
         }
-        PixelsFromImage(*image.Get(), *x_.Format, dst, Point(clip.Left + dx, clip.Top + dy));
+        PixelsFromImage(*image.Get(), *x_.Format, dst, at);
     }
 
     void WritePixels(TPoint dstAt, const TPixelView& src, const TRect& srcRect) override
@@ -116,25 +133,34 @@ public:
         if (clip.IsEmpty()) {
             return;
         }
+        const TPoint at = Point(clip.Left + dx, clip.Top + dy);
+        XImage* shared = x_.Shared ? x_.Shared->Fit(clip.Width(), clip.Height(), kDrawing) : nullptr;
+        XImage* image = shared ? shared : x_.Written.Get();
         // The image of the last write is used again when the pixels fit in it, as a tick's do.
-        XImage* image = x_.Written.Get();
         if (!image || image->width < clip.Width() || image->height < clip.Height()) {
             x_.Written = CreateImage(x_.Get(), x_.RootVisual, x_.Depth, clip.Width(), clip.Height());
             image = x_.Written.Get();
         }
         PixelsToImage(*image, Point(0, 0), *x_.Format, src, clip);
         const unsigned long from = NextRequest(x_.Get());
-        XPutImage(x_.Get(), x_.Root, x_.Gc->Get(), image, 0, 0, clip.Left + dx, clip.Top + dy,
-                  static_cast<unsigned>(clip.Width()), static_cast<unsigned>(clip.Height()));
+        if (shared) {
+            x_.Shared->Write(x_.Root, x_.Gc->Get(), at.X, at.Y);
+        } else {
+            XPutImage(x_.Get(), x_.Root, x_.Gc->Get(), image, 0, 0, at.X, at.Y, static_cast<unsigned>(clip.Width()),
+                      static_cast<unsigned>(clip.Height()));
+        }
         // Not waited for: it goes with the tick's next request that waits, or before the loop waits, so
         // the server draws it before anything this program asks later; an error comes with the next
         // round trip, under this name.
-        x_.Connection.SentUnchecked(from, "Drawing on the screen");
+        x_.Connection.SentUnchecked(from, kDrawing);
     }
 
     TColor32 ColourError() override { return x_.Format->RoundingError(); }
 
 private:
+    static constexpr const char* kReading = "Reading the screen";
+    static constexpr const char* kDrawing = "Drawing on the screen";
+
     static XGCValues ThroughChildren()
     {
         XGCValues values{};

@@ -1,10 +1,19 @@
 #include "desktop/x11/X11Image.h"
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/Exception.h"
 #include "base/Format.h"
+
+// Xlib's own headers last: their macros would rewrite names in ours.
+#include <X11/extensions/XShm.h>
 
 namespace {
 
@@ -14,6 +23,23 @@ int HostByteOrder()
     unsigned char first = 0;
     std::memcpy(&first, &one, 1);
     return first ? LSBFirst : MSBFirst;
+}
+
+// A connection over a Unix socket reaches a server on this machine; one over TCP may not, even to
+// localhost, which is where forwarded displays listen.
+bool IsLocal(Display* display)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    return getsockname(ConnectionNumber(display), reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+           address.ss_family == AF_UNIX;
+}
+
+size_t BytesPerLine(const XImage& image, int32_t width)
+{
+    const auto bits = static_cast<size_t>(width) * static_cast<size_t>(image.bits_per_pixel);
+    const auto pad = static_cast<size_t>(image.bitmap_pad);
+    return (bits + pad - 1) / pad * pad / 8;
 }
 
 }  // namespace
@@ -155,4 +181,133 @@ void PixelsFromImage(const XImage& image, const TX11PixelFormat& format, const T
             row[x] = format.ToColor(XGetPixel(const_cast<XImage*>(&image), x, y));
         }
     }
+}
+
+struct TX11SharedImage::TSegment {
+    XShmSegmentInfo Info{};
+    XImage* Image = nullptr;  // its data is the segment's memory
+    size_t Size = 0;
+};
+
+TX11SharedImage::TX11SharedImage(ScopedXDisplay& connection, Visual* visual, int depth)
+    : x_(connection), visual_(visual), depth_(depth)
+{
+}
+
+std::unique_ptr<TX11SharedImage> TX11SharedImage::Open(ScopedXDisplay& connection, Visual* visual, int depth)
+{
+    if (!IsLocal(connection.Get()) || !XShmQueryExtension(connection.Get())) {
+        return nullptr;
+    }
+    return std::unique_ptr<TX11SharedImage>(new TX11SharedImage(connection, visual, depth));
+}
+
+TX11SharedImage::~TX11SharedImage() { Release(std::move(segment_)); }
+
+XImage* TX11SharedImage::Fit(int32_t width, int32_t height, const char* what)
+{
+    if (refused_) {
+        return nullptr;
+    }
+    Display* display = x_.Get();
+    // A write the server has not got to yet still reads this memory; a tick's round trip for the
+    // pointer has always seen to it.
+    if (segment_ && LastKnownRequestProcessed(display) < lastWrite_) {
+        XSync(display, False);
+    }
+    if (!segment_ || segment_->Size < BytesPerLine(*segment_->Image, width) * static_cast<size_t>(height)) {
+        std::unique_ptr<TSegment> grown = MakeSegment(width, height, what);
+        if (!grown) {
+            return nullptr;
+        }
+        Release(std::move(segment_));
+        segment_ = std::move(grown);
+    }
+    XImage& image = *segment_->Image;
+    image.width = width;
+    image.height = height;
+    image.bytes_per_line = static_cast<int>(BytesPerLine(image, width));
+    return &image;
+}
+
+std::unique_ptr<TX11SharedImage::TSegment> TX11SharedImage::MakeSegment(int32_t width, int32_t height,
+                                                                         const char* what)
+{
+    Display* display = x_.Get();
+    auto segment = std::make_unique<TSegment>();
+    segment->Image = XShmCreateImage(display, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr,
+                                     &segment->Info, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!segment->Image) {
+        return nullptr;
+    }
+    segment->Size = static_cast<size_t>(segment->Image->bytes_per_line) * static_cast<size_t>(height);
+    segment->Info.shmid = segment->Size < unavailable_ ? shmget(IPC_PRIVATE, segment->Size, IPC_CREAT | 0600) : -1;
+    void* memory = segment->Info.shmid < 0 ? nullptr : shmat(segment->Info.shmid, nullptr, 0);
+    if (reinterpret_cast<intptr_t>(memory) == -1) {
+        shmctl(segment->Info.shmid, IPC_RMID, nullptr);
+        memory = nullptr;
+    }
+    if (!memory) {
+        // The system's limits are not asked again for this size or more.
+        unavailable_ = std::min(unavailable_, segment->Size);
+        XFree(segment->Image);
+        return nullptr;
+    }
+    segment->Info.shmaddr = static_cast<char*>(memory);
+    segment->Info.readOnly = False;
+    segment->Image->data = segment->Info.shmaddr;
+    const auto letGo = [&segment] {
+        shmdt(segment->Info.shmaddr);
+        XFree(segment->Image);
+    };
+    // Errors of earlier requests come out now, so that one after the attach can only be the attach's.
+    try {
+        x_.Check(what);
+    } catch (const Exception&) {
+        shmctl(segment->Info.shmid, IPC_RMID, nullptr);
+        letGo();
+        throw;
+    }
+    XShmAttach(display, &segment->Info);
+    bool attached = true;
+    try {
+        x_.Check(what);
+    } catch (const Exception&) {
+        attached = false;
+    }
+    // Marked for removal as soon as the server holds it, so that it goes when both have let go of it,
+    // however this program ends.
+    shmctl(segment->Info.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+        // A server in another IPC namespace, or one that will not share memory with this user.
+        refused_ = true;
+        letGo();
+        return nullptr;
+    }
+    return segment;
+}
+
+void TX11SharedImage::Release(std::unique_ptr<TSegment> segment)
+{
+    if (!segment) {
+        return;
+    }
+    // The server lets go when it gets to the detach, after any write from this memory before it.
+    XShmDetach(x_.Get(), &segment->Info);
+    shmdt(segment->Info.shmaddr);
+    // XDestroyImage would free the data and the segment's record, which are not the image's.
+    XFree(segment->Image);
+}
+
+bool TX11SharedImage::Read(Drawable from, int32_t x, int32_t y)
+{
+    return XShmGetImage(x_.Get(), from, segment_->Image, x, y, AllPlanes) != 0;
+}
+
+void TX11SharedImage::Write(Drawable to, GC gc, int32_t x, int32_t y)
+{
+    XImage* image = segment_->Image;
+    lastWrite_ = NextRequest(x_.Get());
+    XShmPutImage(x_.Get(), to, gc, image, 0, 0, x, y, static_cast<unsigned>(image->width),
+                 static_cast<unsigned>(image->height), False);
 }

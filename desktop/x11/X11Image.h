@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
+#include <memory>
+
 #include "base/Pixels.h"
 #include "desktop/x11/X11Guards.h"
 
@@ -48,3 +52,41 @@ ScopedXImage ImageFromPixels(Display* display, Visual* visual, int depth, const 
 
 // The whole image into dst at dstAt; the caller has made sure it fits.
 void PixelsFromImage(const XImage& image, const TX11PixelFormat& format, const TPixelView& dst, TPoint dstAt);
+
+// An image in memory that this program shares with the X server (MIT-SHM), so that pixels go to and
+// from a drawable without passing through the connection. Its memory is made for the first size asked
+// and kept, and grown when a larger one comes. It must go before its connection.
+class TX11SharedImage {
+public:
+    // Null where the server cannot share memory with this program: no MIT-SHM, or a connection that is
+    // not local, whose server may be on another machine.
+    static std::unique_ptr<TX11SharedImage> Open(ScopedXDisplay& connection, Visual* visual, int depth);
+    ~TX11SharedImage();
+    TX11SharedImage(const TX11SharedImage&) = delete;
+    TX11SharedImage& operator=(const TX11SharedImage&) = delete;
+
+    // The image at width x height, its pixels not set, once the server has done with what it held
+    // before. Null when no memory for it could be had or the server could not attach it; the caller
+    // then goes through the connection. Throws an X error of earlier requests under what (or the name
+    // they were sent under) when new memory is made, which waits for the server.
+    XImage* Fit(int32_t width, int32_t height, const char* what);
+    // The fitted image filled from the drawable at (x, y). False when the server sent none; its error,
+    // if any, is kept by the connection.
+    bool Read(Drawable from, int32_t x, int32_t y);
+    // The fitted image drawn on the drawable at (x, y); not waited for.
+    void Write(Drawable to, GC gc, int32_t x, int32_t y);
+
+private:
+    struct TSegment;
+    TX11SharedImage(ScopedXDisplay& connection, Visual* visual, int depth);
+    std::unique_ptr<TSegment> MakeSegment(int32_t width, int32_t height, const char* what);
+    void Release(std::unique_ptr<TSegment> segment);
+
+    ScopedXDisplay& x_;
+    Visual* visual_;
+    int depth_;
+    std::unique_ptr<TSegment> segment_;
+    unsigned long lastWrite_ = 0;  // the request of the last write, which reads the memory when the server gets to it
+    bool refused_ = false;         // the server could not attach memory of ours: it is not asked again
+    size_t unavailable_ = std::numeric_limits<size_t>::max();  // the least the system would not give
+};

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iterator>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/Exception.h"
 #include "tests/PixelCheck.h"
@@ -15,8 +23,68 @@
 
 namespace {
 
-class X11Desktop : public ::testing::Test {
+// The ways the screen's pixels can travel: through memory shared with the server, and through the
+// connection where the server has no MIT-SHM or may be on another machine.
+struct TPixelPath {
+    const char* Name;
+    std::vector<std::string> ServerOptions;  // for a server of the test's own; none: the test server
+    bool OverTcp;
+    bool Shares;
+};
+
+const TPixelPath kPixelPaths[] = {
+    {"shared_memory", {}, false, true},
+    {"without_MIT_SHM", {"-extension", "MIT-SHM", "-nolisten", "tcp"}, false, false},
+    {"over_TCP", {"-listen", "tcp"}, true, false},
+};
+
+void PrintTo(const TPixelPath& path, std::ostream* out) { *out << path.Name; }
+
+std::unique_ptr<TPrivateXServer> ServerFor(const TPixelPath& path)
+{
+    return path.ServerOptions.empty() ? nullptr : std::make_unique<TPrivateXServer>(path.ServerOptions);
+}
+
+std::string DisplayOf(const TPixelPath& path, const TPrivateXServer* server)
+{
+    if (!server) {
+        return TX11Harness::TestDisplay();
+    }
+    return (path.OverTcp ? "localhost:" : ":") + std::to_string(server->Number());
+}
+
+// The System V shared memory segments this process made, as the system lists them.
+struct TSegment {
+    int Id;
+    bool MarkedForRemoval;
+};
+
+std::vector<TSegment> OwnSegments()
+{
+    std::ifstream list("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(list, line);  // the column names
+    std::vector<TSegment> own;
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        long key = 0;
+        int id = 0;
+        std::string mode;
+        unsigned long size = 0;
+        pid_t creator = 0;
+        fields >> key >> id >> mode >> size >> creator;
+        if (creator == getpid()) {
+            constexpr unsigned long kDestroyWhenUnused = 01000;  // SHM_DEST
+            own.push_back(TSegment{id, (std::stoul(mode, nullptr, 8) & kDestroyWhenUnused) != 0});
+        }
+    }
+    return own;
+}
+
+class X11Desktop : public ::testing::TestWithParam<TPixelPath> {
 protected:
+    X11Desktop() : server_(ServerFor(GetParam())), harness_(DisplayOf(GetParam(), server_.get())) {}
+
     // The screen is shared by the tests that follow, so whatever a test drew goes away with it.
     void TearDown() override
     {
@@ -24,10 +92,11 @@ protected:
         harness_.ProcessMessages();
     }
 
+    std::unique_ptr<TPrivateXServer> server_;
     TX11Harness harness_;
 };
 
-TEST_F(X11Desktop, DrawingShowsOverAWindowAndTellsItNothing)
+TEST_P(X11Desktop, DrawingShowsOverAWindowAndTellsItNothing)
 {
     const TRect window = Bounds(300, 200, 200, 150);
     harness_.AddWindow(window, UniquePattern);
@@ -64,7 +133,7 @@ struct ClipCase {
     TPoint At;
 };
 
-TEST_F(X11Desktop, ReadsAndWritesKeepToTheScreen)
+TEST_P(X11Desktop, ReadsAndWritesKeepToTheScreen)
 {
     const ClipCase cases[] = {
         {"top-left corner", {-10, -8}}, {"bottom-right corner", {1004, 758}}, {"left edge", {-25, 300}},
@@ -96,7 +165,7 @@ TEST_F(X11Desktop, ReadsAndWritesKeepToTheScreen)
     }
 }
 
-TEST_F(X11Desktop, RepaintOfARegionOfManyRectanglesReachesEachAndNoMore)
+TEST_P(X11Desktop, RepaintOfARegionOfManyRectanglesReachesEachAndNoMore)
 {
     const TRect window = Bounds(100, 100, 200, 200);
     harness_.AddWindow(window, UniquePattern);
@@ -118,6 +187,80 @@ TEST_F(X11Desktop, RepaintOfARegionOfManyRectanglesReachesEachAndNoMore)
         return hole.Contains(Point(x, y)) ? Rgb(0, 255, 0) : before.At(x - scribble.Left, y - scribble.Top);
     }));
 }
+
+// Writes that follow each other with no wait between, in sizes that grow and shrink, each land
+// with its own pixels, and reads of every size give them back.
+TEST_P(X11Desktop, WritesInARowAndReadsOfEverySizeAreExact)
+{
+    struct TPiece {
+        TRect OnScreen;
+        int Seed;
+    };
+    const TPiece pieces[] = {
+        {Bounds(10, 10, 20, 10), 1}, {Bounds(40, 10, 60, 40), 2}, {Bounds(110, 10, 8, 8), 3}, {Bounds(10, 60, 54, 65), 4}};
+    // Each piece's own pattern, in screen coordinates.
+    const auto paint = [](const TPiece& piece, int32_t x, int32_t y) {
+        return UniquePattern((x - piece.OnScreen.Left) * piece.Seed, y - piece.OnScreen.Top + piece.Seed);
+    };
+    TX11Desktop& desktop = harness_.Surface();
+    auto screen = desktop.GetDC();
+    for (const TPiece& piece : pieces) {
+        const TRect r = piece.OnScreen;
+        TPixelBuffer drawn(r.Width(), r.Height());
+        for (int32_t y = 0; y < drawn.Height(); ++y) {
+            for (int32_t x = 0; x < drawn.Width(); ++x) {
+                drawn.View().At(x, y) = paint(piece, r.Left + x, r.Top + y);
+            }
+        }
+        screen->WritePixels(Point(r.Left, r.Top), drawn.View(), drawn.View().Bounds());
+    }
+    for (const TPiece& piece : pieces) {
+        SCOPED_TRACE(piece.Seed);
+        TPixelBuffer back(piece.OnScreen.Width(), piece.OnScreen.Height());
+        screen->ReadPixels(piece.OnScreen, back.View(), Point(0, 0));
+        EXPECT_TRUE(ShowsPixels(back, piece.OnScreen, [&](int32_t x, int32_t y) { return paint(piece, x, y); }));
+    }
+    // All of them in one read, larger than any before.
+    const TRect all = Rect(10, 10, 118, 125);
+    TPixelBuffer back(all.Width(), all.Height());
+    screen->ReadPixels(all, back.View(), Point(0, 0));
+    for (const TPiece& piece : pieces) {
+        SCOPED_TRACE(piece.Seed);
+        EXPECT_TRUE(PixelsMatch(
+            piece.OnScreen, [&](int32_t x, int32_t y) { return back.At(x - all.Left, y - all.Top); },
+            [&](int32_t x, int32_t y) { return paint(piece, x, y); }));
+    }
+}
+
+// Shared memory is used only where the server can reach it; it is marked for removal as soon as the
+// server holds it, so that nothing is left behind however the program ends, and it goes with the desktop.
+TEST_P(X11Desktop, SharedMemoryOnlyWhereTheServerReachesItAndNothingLeftBehind)
+{
+    ASSERT_TRUE(OwnSegments().empty());
+    {
+        TX11Desktop desktop(DisplayOf(GetParam(), server_.get()).c_str());
+        TPixelBuffer pixels(54, 65, Rgb(1, 2, 3));
+        auto screen = desktop.GetDC();
+        screen->ReadPixels(Bounds(500, 300, 54, 65), pixels.View(), Point(0, 0));
+        screen->WritePixels(Point(500, 300), pixels.View(), pixels.View().Bounds());
+        desktop.Sync();
+        const std::vector<TSegment> segments = OwnSegments();
+        EXPECT_EQ(segments.size(), GetParam().Shares ? 1u : 0u);
+        for (const TSegment& segment : segments) {
+            EXPECT_TRUE(segment.MarkedForRemoval) << "segment " << segment.Id;
+        }
+    }
+    // The server lets go of it when it has read the connection's last requests.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!OwnSegments().empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(OwnSegments().empty());
+}
+
+std::string PathName(const ::testing::TestParamInfo<TPixelPath>& path) { return path.param.Name; }
+
+INSTANTIATE_TEST_SUITE_P(X11, X11Desktop, ::testing::ValuesIn(kPixelPaths), PathName);
 
 // The private X server has two more screens: 1 is 320x240 at 16 bits TrueColor, 2 is 64x64 at
 // 8 bits with a colormap.

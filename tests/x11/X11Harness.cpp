@@ -1,5 +1,12 @@
 #include "tests/x11/X11Harness.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -10,6 +17,8 @@
 #include "base/RectList.h"
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
+
+extern char** environ;
 
 namespace {
 
@@ -223,6 +232,64 @@ TPixelBuffer TX11Harness::WindowPixels(size_t window, const TRect& r)
     TPixelBuffer out(r.Width(), r.Height());
     PixelsFromImage(*image.Get(), impl_->Format, out.View(), Point(0, 0));
     return out;
+}
+
+TPrivateXServer::TPrivateXServer(const std::vector<std::string>& options)
+{
+    int numberPipe[2];
+    if (pipe(numberPipe) != 0) {
+        throw std::runtime_error("no pipe for the X server's display number");
+    }
+    // Xvfb picks a free display number itself and writes it on descriptor 3.
+    std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-noreset"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    // The reading end goes first: it may be descriptor 3 itself.
+    posix_spawn_file_actions_addclose(&files, numberPipe[0]);
+    posix_spawn_file_actions_adddup2(&files, numberPipe[1], 3);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    const int failed = posix_spawnp(&pid_, "Xvfb", &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    close(numberPipe[1]);
+    if (failed) {
+        close(numberPipe[0]);
+        pid_ = -1;
+        throw std::runtime_error("Xvfb could not be started");
+    }
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd readable{numberPipe[0], POLLIN, 0};
+        if (poll(&readable, 1, 100) <= 0) {
+            continue;
+        }
+        char chunk[16];
+        const ssize_t got = read(numberPipe[0], chunk, sizeof chunk);
+        if (got <= 0) {
+            break;
+        }
+        number.append(chunk, static_cast<size_t>(got));
+    }
+    close(numberPipe[0]);
+    if (number.find('\n') == std::string::npos) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        throw std::runtime_error("Xvfb did not come up within 10 s");
+    }
+    number_ = std::stoi(number);
+}
+
+TPrivateXServer::~TPrivateXServer()
+{
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
 }
 
 std::unique_ptr<TDesktopHarness> MakeX11Harness() { return std::make_unique<TX11Harness>(); }

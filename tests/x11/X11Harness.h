@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop/x11/X11Desktop.h"
 #include "tests/DesktopHarness.h"
@@ -34,4 +37,22 @@ private:
     struct TImpl;
     bool HandleEvents();
     std::unique_ptr<TImpl> impl_;
+};
+
+// An X server of a test's own, for what the shared test server does not show: Xvfb with one screen of
+// 1024x768x24 and the given options, ended with the object.
+class TPrivateXServer {
+public:
+    // Throws when it does not come up within 10 s.
+    explicit TPrivateXServer(const std::vector<std::string>& options);
+    ~TPrivateXServer();
+    TPrivateXServer(const TPrivateXServer&) = delete;
+    TPrivateXServer& operator=(const TPrivateXServer&) = delete;
+
+    // The server's display number.
+    int Number() const { return number_; }
+
+private:
+    pid_t pid_ = -1;
+    int number_ = -1;
 };
