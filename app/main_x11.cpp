@@ -38,7 +38,7 @@ int main(int argc, char** argv)
         SetDesktop(&desktop);
         TX11WindowBackend windows;
         SetWindowBackend(&windows);
-        windows.WatchDescriptor(desktop.ConnectionFd(), [&desktop] { desktop.HandleEvents(); });
+        windows.WatchDescriptor(desktop.ConnectionFd(), [&desktop](bool readable) { desktop.HandleEvents(readable); });
         // Ended from a terminal or by the session, the program wipes the walker as a close does.
         windows.CloseOnSignals({SIGTERM, SIGINT, SIGHUP});
         TX11SingleInstance single(windows);

@@ -35,11 +35,12 @@ public:
     std::unique_ptr<TSpriteWindow> CreateSpriteWindow(int32_t width, int32_t height) override;
 
     // The descriptor of the desktop's own connection to the X server, for the program's loop to
-    // watch; when it is readable, or before the loop waits, HandleEvents is due.
+    // watch; before the loop waits, HandleEvents is due, told whether the descriptor was readable.
     int ConnectionFd() const;
     // Handles every event the connection has received, those Xlib has already read off the
-    // descriptor too: what keeps the sprite windows on top. Returns at once when there are none.
-    void HandleEvents();
+    // descriptor too, what keeps the sprite windows on top, and sends what that asks of the server.
+    // Reads the descriptor only when told it is readable.
+    void HandleEvents(bool readable = true);
 
     // Waits until the server has handled every request so far; throws the first X error among them.
     // Repaint requests only send theirs, so their errors show here or in the next call that waits.

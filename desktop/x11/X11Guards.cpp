@@ -124,3 +124,14 @@ void ScopedXDisplay::SentUnchecked(unsigned long from, const char* what)
         }
     }
 }
+
+void ScopedXDisplay::Flush()
+{
+    // Nothing asked since the last flush, or the last request answered, which it cannot be unsent.
+    const unsigned long next = NextRequest(display_);
+    if (next == flushedTo_ || next - 1 == LastKnownRequestProcessed(display_)) {
+        return;
+    }
+    XFlush(display_);
+    flushedTo_ = next;
+}

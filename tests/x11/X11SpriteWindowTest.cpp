@@ -594,7 +594,7 @@ TEST_P(X11SpriteWindow, ACompositingManagerComingOrGoingKeepsThePicture)
 TEST_P(X11SpriteWindow, TheProgramsLoopKeepsItOnTop)
 {
     TX11WindowBackend windows(TX11Harness::TestDisplay().c_str());
-    windows.WatchDescriptor(desktop_.ConnectionFd(), [this] { desktop_.HandleEvents(); });
+    windows.WatchDescriptor(desktop_.ConnectionFd(), [this](bool readable) { desktop_.HandleEvents(readable); });
     Show(0, Point(250, 150));
     ASSERT_TRUE(ScreenShows(shown_));
     const Window cover = AddCover(Rect(240, 140, 300, 200), Rgb(0xc0, 0xc0, 0x20), false, false);

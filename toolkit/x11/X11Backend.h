@@ -38,9 +38,10 @@ public:
     void SetIcon(std::vector<TIconImage> images);
 
     // Has the loop watch one more descriptor, such as another connection to the X server: ready is
-    // called when it is readable, and before each wait, since a connection's library may already
-    // hold what was read off it. What it throws is shown as a handler's failure is.
-    void WatchDescriptor(int fd, std::function<void()> ready);
+    // called before each wait, since a connection's library may already hold what was read off it,
+    // with readable true when the last wait found the descriptor readable. What it throws is shown
+    // as a handler's failure is.
+    void WatchDescriptor(int fd, std::function<void(bool readable)> ready);
 
     // For tests: runs the loop until done() holds, the timeout passes on the steady clock (whatever
     // clock the timers run on) or the main form closes; true when done() held. done() is asked only

@@ -124,7 +124,8 @@ struct TMessageBox {
 
 struct TWatchedDescriptor {
     int Fd;
-    std::function<void()> Ready;
+    std::function<void(bool readable)> Ready;
+    bool Readable = false;  // the last wait found it readable
 };
 
 struct TX11WindowBackend::TImpl {
