@@ -36,9 +36,10 @@ int main(int argc, char** argv)
     try {
         TX11Desktop desktop;
         SetDesktop(&desktop);
-        TX11WindowBackend windows;
+        // One connection to the X server for the windows and the desktop: one read when the loop
+        // wakes, one write of what a tick asks, and one connection's buffers.
+        TX11WindowBackend windows(desktop);
         SetWindowBackend(&windows);
-        windows.WatchDescriptor(desktop.ConnectionFd(), [&desktop](bool readable) { desktop.HandleEvents(readable); });
         // Ended from a terminal or by the session, the program wipes the walker as a close does.
         windows.CloseOnSignals({SIGTERM, SIGINT, SIGHUP});
         TX11SingleInstance single(windows);

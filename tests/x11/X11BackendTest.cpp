@@ -294,7 +294,7 @@ protected:
 
     TTestClock clock_;
     TX11Desktop desktop_{TX11Harness::TestDisplay().c_str()};
-    TX11WindowBackend windows_{TX11Harness::TestDisplay().c_str(), clock_.Source()};
+    TX11WindowBackend windows_{desktop_, clock_.Source()};
     TOtherClient other_;
     std::vector<std::string> messages_;
     Window window_ = None;

@@ -11,6 +11,9 @@
 #include "toolkit/IcoDecoder.h"
 #include "toolkit/TimerQueue.h"
 
+class ScopedXDisplay;
+class TX11Desktop;
+
 // The toolkit on an X server through Xlib: top-level windows with the window manager's hints, the
 // button as a region of its form's window, captions through Xft, timers in the event loop, and a
 // small modal message box.
@@ -20,6 +23,9 @@ public:
     // on, losing the display ends the program with a message on stderr and exit code 1. The timers
     // run on clock, a test's own or the steady clock.
     explicit TX11WindowBackend(const char* displayName = nullptr, TTimerQueue::TNow clock = TTimerQueue::TClock::now);
+    // On the desktop's connection, which the loop then reads for both: the events that are not for
+    // the windows here go on to the desktop. The desktop must outlive the backend.
+    explicit TX11WindowBackend(TX11Desktop& desktop, TTimerQueue::TNow clock = TTimerQueue::TClock::now);
     ~TX11WindowBackend() override;
 
     void CreateFormWindow(TForm& form) override;
@@ -60,6 +66,9 @@ public:
     std::function<void(const std::string& title, const std::string& text)> MessageBoxHook;
     bool FailTimers = false;
 
+    // The connection the windows are made on.
+    ScopedXDisplay& Connection() const;
+
     // The X window of a form, and of the open message box; 0 when there is none.
     unsigned long FormWindow(const TForm& form) const;
     unsigned long MessageBoxWindow() const;
@@ -67,5 +76,6 @@ public:
     struct TImpl;
 
 private:
+    void CatchLostDisplay();
     std::unique_ptr<TImpl> impl_;
 };

@@ -52,6 +52,9 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
                 Application->ShowException(failure);
             }
         }
+        if (Desktop) {
+            Desktop->RaiseCoveredSpriteWindows();
+        }
         if (XEventsQueued(display, QueuedAlready)) {
             continue;
         }
