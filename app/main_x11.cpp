@@ -36,8 +36,8 @@ int main(int argc, char** argv)
     try {
         TX11Desktop desktop;
         SetDesktop(&desktop);
-        // One connection to the X server for the windows and the desktop: one read when the loop
-        // wakes, one write of what a tick asks, and one connection's buffers.
+        // One connection to the X server for the windows and the desktop: one descriptor to wait on
+        // and read, and one connection's buffers.
         TX11WindowBackend windows(desktop);
         SetWindowBackend(&windows);
         // Ended from a terminal or by the session, the program wipes the walker as a close does.

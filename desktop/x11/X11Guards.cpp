@@ -127,7 +127,8 @@ void ScopedXDisplay::SentUnchecked(unsigned long from, const char* what)
 
 void ScopedXDisplay::Flush()
 {
-    // Nothing asked since the last flush, or the last request answered, which it cannot be unsent.
+    // Nothing waits when nothing was asked since the last flush, or when the last request has been
+    // answered: it went out, and every request before it.
     const unsigned long next = NextRequest(display_);
     if (next == flushedTo_ || next - 1 == LastKnownRequestProcessed(display_)) {
         return;
