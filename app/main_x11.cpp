@@ -41,9 +41,10 @@ int main(int argc, char** argv)
     try {
         TX11Desktop desktop;
         SetDesktop(&desktop);
-        TX11WindowBackend windows;
+        // One connection to the X server for the windows and the desktop: one descriptor to wait on
+        // and read, and one connection's buffers.
+        TX11WindowBackend windows(desktop);
         SetWindowBackend(&windows);
-        windows.WatchDescriptor(desktop.ConnectionFd(), [&desktop] { desktop.HandleEvents(); });
         // Ended from a terminal or by the session, the program wipes the walker as a close does.
         windows.CloseOnSignals({SIGTERM, SIGINT, SIGHUP});
         TX11SingleInstance single(windows);

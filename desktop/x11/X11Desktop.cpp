@@ -275,25 +275,37 @@ std::unique_ptr<TSpriteWindow> TX11Desktop::CreateSpriteWindow(int32_t width, in
     return std::make_unique<TX11SpriteWindow>(x_->Connection, x_->ScreenNumber, visual, width, height, x_->Sprites);
 }
 
-int TX11Desktop::ConnectionFd() const { return ConnectionNumber(x_->Get()); }
+ScopedXDisplay& TX11Desktop::Connection() { return x_->Connection; }
+
+void TX11Desktop::HandleEvent(const XEvent& event)
+{
+    for (TX11SpriteWindow* sprite : x_->Sprites) {
+        sprite->HandleEvent(event);
+    }
+}
+
+void TX11Desktop::RaiseCoveredSpriteWindows()
+{
+    for (TX11SpriteWindow* sprite : x_->Sprites) {
+        sprite->RaiseIfCovered();
+    }
+}
 
 void TX11Desktop::HandleEvents()
 {
     Display* display = x_->Get();
-    // One read of the connection (which sends what is waiting too), then the queue it leaves.
-    for (int queued = XPending(display); queued > 0; --queued) {
-        XEvent event;
-        XNextEvent(display, &event);
-        for (TX11SpriteWindow* sprite : x_->Sprites) {
-            sprite->HandleEvent(event);
+    XEventsQueued(display, QueuedAfterReading);
+    do {
+        while (XEventsQueued(display, QueuedAlready) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            HandleEvent(event);
         }
-    }
-    for (TX11SpriteWindow* sprite : x_->Sprites) {
-        sprite->RaiseIfCovered();
-    }
-    // What the handlers asked of this connection since it was last read goes out before the loop
-    // waits; a flush with nothing to send makes no system call.
-    XFlush(display);
+        RaiseCoveredSpriteWindows();
+        // What the handlers asked goes out, and what the flush reads in is handled now: the
+        // descriptor would not show it.
+        x_->Connection.Flush();
+    } while (XEventsQueued(display, QueuedAlready) > 0);
 }
 
 void TX11Desktop::Sync() { x_->Connection.Check("Waiting for the X server"); }

@@ -5,6 +5,11 @@
 
 #include "desktop/Desktop.h"
 
+class ScopedXDisplay;
+// Xlib's event, named as Xlib names it, so that this header does not bring in Xlib's macros.
+union _XEvent;  // NOLINT(bugprone-reserved-identifier)
+typedef union _XEvent XEvent;  // NOLINT(bugprone-reserved-identifier,modernize-use-using)
+
 // The desktop of an X server's default screen. The screen context draws on the root window
 // through its children, so it needs a server without a compositor, where the root's pixels are
 // what is displayed; a sprite window is seen with a compositor and without.
@@ -34,11 +39,17 @@ public:
     std::string WhySpriteWindowUnavailable() override;
     std::unique_ptr<TSpriteWindow> CreateSpriteWindow(int32_t width, int32_t height) override;
 
-    // The descriptor of the desktop's own connection to the X server, for the program's loop to
-    // watch; when it is readable, or before the loop waits, HandleEvents is due.
-    int ConnectionFd() const;
-    // Handles every event the connection has received, those Xlib has already read off the
-    // descriptor too: what keeps the sprite windows on top. Returns at once when there are none.
+    // The desktop's connection to the X server, for the program's windows to share: whoever reads
+    // its events then hands each to HandleEvent, and calls RaiseCoveredSpriteWindows before it waits.
+    ScopedXDisplay& Connection();
+    // One event of the connection: what keeps the sprite windows on top.
+    void HandleEvent(const XEvent& event);
+    // Raises each sprite window the events so far showed covered. What it asks goes out with the
+    // connection's next flush.
+    void RaiseCoveredSpriteWindows();
+    // Reads the connection and handles every event it has received, those Xlib has already read off
+    // the descriptor too, and sends what that asks of the server: for a desktop whose connection
+    // no one else reads.
     void HandleEvents();
 
     // Waits until the server has handled every request so far; throws the first X error among them.

@@ -124,3 +124,15 @@ void ScopedXDisplay::SentUnchecked(unsigned long from, const char* what)
         }
     }
 }
+
+void ScopedXDisplay::Flush()
+{
+    // Nothing waits when nothing was asked since the last flush, or when the last request has been
+    // answered: it went out, and every request before it.
+    const unsigned long next = NextRequest(display_);
+    if (next == flushedTo_ || next - 1 == LastKnownRequestProcessed(display_)) {
+        return;
+    }
+    XFlush(display_);
+    flushedTo_ = next;
+}

@@ -30,9 +30,13 @@ public:
     // that an error one of them causes is thrown under that name by whichever later call finds it.
     // They are not waited for. what must last as long as the program (a literal).
     void SentUnchecked(unsigned long from, const char* what);
+    // Sends the requests that wait to be sent, if any may: Xlib reads the connection after each
+    // flush, which is wasted when nothing went out. What that read brings is in Xlib's queue.
+    void Flush();
 
 private:
     Display* display_;
+    unsigned long flushedTo_ = 0;  // NextRequest at the last flush
 };
 
 class ScopedXGC {

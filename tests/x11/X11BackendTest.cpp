@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -293,7 +294,7 @@ protected:
 
     TTestClock clock_;
     TX11Desktop desktop_{TX11Harness::TestDisplay().c_str()};
-    TX11WindowBackend windows_{TX11Harness::TestDisplay().c_str(), clock_.Source()};
+    TX11WindowBackend windows_{desktop_, clock_.Source()};
     TOtherClient other_;
     std::vector<std::string> messages_;
     Window window_ = None;
@@ -633,6 +634,44 @@ TEST_F(X11Form1, ClosingThroughTheWindowManagerRunsFormCloseAndEndsTheLoop)
     EXPECT_EQ(Form1->Caption(), caption) << "a tick after the close";
 }
 
+// What a handler's round trip reads off the connection is in Xlib's queue, not on the descriptor:
+// the loop handles it before it waits. Here the window manager's close is read in so, and nothing
+// else would wake the loop but a watchdog, after five seconds.
+TEST_F(X11Form1, AnEventReadInByAHandlersRoundTripIsHandledBeforeTheLoopWaits)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    windows_.WatchDescriptor(ends[0], [&](bool readable) {
+        if (readable) {
+            Form1->Close();
+        }
+    });
+    std::atomic<bool> watchdog = false;
+    std::thread writer([&] {
+        pollfd closed{ends[1], POLLERR, 0};
+        if (poll(&closed, 1, 5000) == 0) {
+            watchdog = true;
+            EXPECT_EQ(write(ends[1], "x", 1), 1);
+        }
+    });
+    TTimer handler(nullptr);
+    handler.SetEnabled(false);
+    handler.SetInterval(20);
+    handler.OnTimer = [&](TObject*) {
+        handler.SetEnabled(false);
+        other_.AskToClose(window_);
+        Form1->Show();  // waits for the server's answer, which comes after the close
+    };
+    handler.SetEnabled(true);
+    clock_.Advance(20ms);
+    windows_.RunMessageLoop();  // returns once the main window has gone
+    close(ends[0]);
+    writer.join();
+    close(ends[1]);
+    EXPECT_TRUE(Form1->Closed());
+    EXPECT_FALSE(watchdog) << "the loop waited with the close in Xlib's queue";
+}
+
 // A terminating signal closes the program as Close does, but from within the loop: the handler
 // itself touches nothing, FormClose runs once the loop sees the signal, and the loop ends.
 TEST_F(X11Form1, ATerminatingSignalClosesTheFormFromTheLoop)
@@ -769,10 +808,14 @@ TEST_F(X11Timers, AWatchedDescriptorWakesTheLoopAndHidesNoRepeatedFailure)
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     std::string received;
-    windows_.WatchDescriptor(ends[0], [&] {
-        pollfd readable{ends[0], POLLIN, 0};
+    windows_.WatchDescriptor(ends[0], [&](bool readable) {
+        if (!readable) {
+            return;
+        }
+        pollfd ready{ends[0], POLLIN, 0};
         char c = 0;
-        if (poll(&readable, 1, 0) == 1 && read(ends[0], &c, 1) == 1) {
+        ASSERT_EQ(poll(&ready, 1, 0), 1) << "told readable when it was not";
+        if (read(ends[0], &c, 1) == 1) {
             received += c;
         }
     });

@@ -589,12 +589,11 @@ TEST_P(X11SpriteWindow, ACompositingManagerComingOrGoingKeepsThePicture)
     EXPECT_TRUE(ScreenShows(Rect(480, 280, 560, 350)));
 }
 
-// The program's loop hands the desktop's events over, those Xlib has already read off the
-// connection as well, so the window comes back on top while the loop only waits.
+// The program's loop, on the desktop's connection, hands the desktop its events, those Xlib has
+// already read off the connection as well, so the window comes back on top while the loop only waits.
 TEST_P(X11SpriteWindow, TheProgramsLoopKeepsItOnTop)
 {
-    TX11WindowBackend windows(TX11Harness::TestDisplay().c_str());
-    windows.WatchDescriptor(desktop_.ConnectionFd(), [this] { desktop_.HandleEvents(); });
+    TX11WindowBackend windows(desktop_);
     Show(0, Point(250, 150));
     ASSERT_TRUE(ScreenShows(shown_));
     const Window cover = AddCover(Rect(240, 140, 300, 200), Rgb(0xc0, 0xc0, 0x20), false, false);

@@ -31,7 +31,19 @@ int LostDisplay(Display* display)
 }  // namespace
 
 TX11WindowBackend::TImpl::TImpl(const char* displayName, TTimerQueue::TNow clock)
-    : X(displayName),
+    : TImpl(std::make_unique<ScopedXDisplay>(displayName), nullptr, std::move(clock))
+{
+}
+
+TX11WindowBackend::TImpl::TImpl(TX11Desktop& desktop, TTimerQueue::TNow clock)
+    : TImpl(nullptr, &desktop, std::move(clock))
+{
+}
+
+TX11WindowBackend::TImpl::TImpl(std::unique_ptr<ScopedXDisplay> own, TX11Desktop* desktop, TTimerQueue::TNow clock)
+    : OwnX(std::move(own)),
+      X(OwnX ? *OwnX : desktop->Connection()),
+      Desktop(desktop),
       Screen(DefaultScreen(X.Get())),
       Root(RootWindow(X.Get(), Screen)),
       ScreenVisual(DefaultVisual(X.Get(), Screen)),
@@ -60,11 +72,24 @@ TFormRecord* TX11WindowBackend::TImpl::RecordOf(Window window)
 TX11WindowBackend::TX11WindowBackend(const char* displayName, TTimerQueue::TNow clock)
     : impl_(std::make_unique<TImpl>(displayName, std::move(clock)))
 {
+    CatchLostDisplay();
+}
+
+TX11WindowBackend::TX11WindowBackend(TX11Desktop& desktop, TTimerQueue::TNow clock)
+    : impl_(std::make_unique<TImpl>(desktop, std::move(clock)))
+{
+    CatchLostDisplay();
+}
+
+void TX11WindowBackend::CatchLostDisplay()
+{
     XIOErrorHandler before = XSetIOErrorHandler(LostDisplay);
     if (before != LostDisplay) {
         previousIoHandler = before;
     }
 }
+
+ScopedXDisplay& TX11WindowBackend::Connection() const { return impl_->X; }
 
 TX11WindowBackend::~TX11WindowBackend()
 {

@@ -11,6 +11,9 @@
 #include "toolkit/IcoDecoder.h"
 #include "toolkit/TimerQueue.h"
 
+class ScopedXDisplay;
+class TX11Desktop;
+
 // The toolkit on an X server through Xlib: top-level windows with the window manager's hints, the
 // button as a region of its form's window, captions through Xft, timers in the event loop, and a
 // small modal message box.
@@ -20,6 +23,9 @@ public:
     // on, losing the display ends the program with a message on stderr and exit code 1. The timers
     // run on clock, a test's own or the steady clock.
     explicit TX11WindowBackend(const char* displayName = nullptr, TTimerQueue::TNow clock = TTimerQueue::TClock::now);
+    // On the desktop's connection, which the loop then reads for both: the events that are not for
+    // the windows here go on to the desktop. The desktop must outlive the backend.
+    explicit TX11WindowBackend(TX11Desktop& desktop, TTimerQueue::TNow clock = TTimerQueue::TClock::now);
     ~TX11WindowBackend() override;
 
     void CreateFormWindow(TForm& form) override;
@@ -38,9 +44,10 @@ public:
     void SetIcon(std::vector<TIconImage> images);
 
     // Has the loop watch one more descriptor, such as another connection to the X server: ready is
-    // called when it is readable, and before each wait, since a connection's library may already
-    // hold what was read off it. What it throws is shown as a handler's failure is.
-    void WatchDescriptor(int fd, std::function<void()> ready);
+    // called before each wait, since a connection's library may already hold what was read off it,
+    // with readable true when the last wait found the descriptor readable. What it throws is shown
+    // as a handler's failure is.
+    void WatchDescriptor(int fd, std::function<void(bool readable)> ready);
 
     // For tests: runs the loop until done() holds, the timeout passes on the steady clock (whatever
     // clock the timers run on) or the main form closes; true when done() held. done() is asked only
@@ -59,6 +66,9 @@ public:
     std::function<void(const std::string& title, const std::string& text)> MessageBoxHook;
     bool FailTimers = false;
 
+    // The connection the windows are made on.
+    ScopedXDisplay& Connection() const;
+
     // The X window of a form, and of the open message box; 0 when there is none.
     unsigned long FormWindow(const TForm& form) const;
     unsigned long MessageBoxWindow() const;
@@ -66,5 +76,6 @@ public:
     struct TImpl;
 
 private:
+    void CatchLostDisplay();
     std::unique_ptr<TImpl> impl_;
 };

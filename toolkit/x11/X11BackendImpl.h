@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/x11/X11Desktop.h"
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
 #include "toolkit/TimerQueue.h"
@@ -123,11 +124,15 @@ struct TMessageBox {
 
 struct TWatchedDescriptor {
     int Fd;
-    std::function<void()> Ready;
+    std::function<void(bool readable)> Ready;
+    bool Readable = false;  // the last wait found it readable
 };
 
 struct TX11WindowBackend::TImpl {
+    // On a connection of its own, or on the desktop's.
     TImpl(const char* displayName, TTimerQueue::TNow clock);
+    TImpl(TX11Desktop& desktop, TTimerQueue::TNow clock);
+    TImpl(std::unique_ptr<ScopedXDisplay> own, TX11Desktop* desktop, TTimerQueue::TNow clock);
 
     Display* D() const { return X.Get(); }
     TFormRecord* RecordOf(Window window);
@@ -168,7 +173,9 @@ struct TX11WindowBackend::TImpl {
     void PutPart(Drawable target, TPaintKit& kit, const TRect& part, TPoint at);
     TX11Font& MessageFont();
 
-    ScopedXDisplay X;
+    std::unique_ptr<ScopedXDisplay> OwnX;  // none when the connection is the desktop's
+    ScopedXDisplay& X;
+    TX11Desktop* Desktop;  // the one whose connection this is, which has the events for no window here
     int Screen;
     Window Root;
     Visual* ScreenVisual;

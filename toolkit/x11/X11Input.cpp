@@ -74,6 +74,8 @@ void TX11WindowBackend::TImpl::Dispatch(XEvent& event)
     }
     if (TFormRecord* record = RecordOf(event.xany.window)) {
         FormEvent(*record, event);
+    } else if (Desktop) {
+        Desktop->HandleEvent(event);
     }
 }
 

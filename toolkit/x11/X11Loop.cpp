@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "base/Exception.h"
 #include "base/Format.h"
@@ -25,17 +26,18 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
                                     const std::function<bool()>& idle)
 {
     Display* display = D();
-    // The connection is read when the loop wakes; between waits, what the handlers' round trips
-    // brought is in the queue already, and the read before the next wait finds the rest.
-    bool read = true;
+    // The connection is read only when the wait found it readable. Between waits, what the handlers'
+    // round trips and flushes read off it is in Xlib's queue already, and the next wait sees the rest.
+    bool readable = true;
     while (!done()) {
-        if (read ? XPending(display) : XEventsQueued(display, QueuedAlready)) {
+        if (readable ? XPending(display) : XEventsQueued(display, QueuedAlready)) {
+            readable = false;
             XEvent event;
             XNextEvent(display, &event);
             Dispatch(event);
             continue;
         }
-        read = false;
+        readable = false;
         // Painting and ticks wait until no input is queued, as WM_PAINT and WM_TIMER do.
         PaintDirty();
         if (done() || Timers.RunDue()) {
@@ -43,27 +45,34 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         }
         // Not through Application->Call: its success would let a tick that fails every time show
         // its failure again after each one.
-        for (const TWatchedDescriptor& watched : Watched) {
+        for (TWatchedDescriptor& watched : Watched) {
             try {
-                watched.Ready();
+                watched.Ready(std::exchange(watched.Readable, false));
             } catch (const std::exception& failure) {
                 Application->ShowException(failure);
             }
         }
-        if (XPending(display)) {
+        if (Desktop) {
+            Desktop->RaiseCoveredSpriteWindows();
+        }
+        if (XEventsQueued(display, QueuedAlready)) {
             continue;
         }
         if (idle) {
             if (idle()) {
                 return;
             }
-            if (XPending(display)) {
+            if (XEventsQueued(display, QueuedAlready)) {
                 continue;
             }
         }
         const TWallClock::time_point now = TWallClock::now();
         if (until && now >= *until) {
             return;
+        }
+        X.Flush();
+        if (XEventsQueued(display, QueuedAlready)) {
+            continue;
         }
         // No timer and no deadline: sleep until the server, or a watched descriptor, has something.
         // A timer may have fallen due since it was last looked at: then no wait at all.
@@ -89,7 +98,11 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         if (poll(Waits.data(), Waits.size(), timeout) < 0 && errno != EINTR) {
             throw Exception(Format("Waiting for the X server failed (errno %d)", errno));
         }
-        read = true;
+        // A hang-up or an error counts too: the read that follows finds the connection lost.
+        readable = Waits[0].revents != 0;
+        for (size_t i = 0; i < Watched.size(); ++i) {
+            Watched[i].Readable = Waits[2 + i].revents != 0;
+        }
         if (Signals && (Waits[1].revents & POLLIN)) {
             CloseForSignals();
         }
@@ -117,7 +130,7 @@ void TX11WindowBackend::RunMessageLoop()
     impl_->Loop([this] { return impl_->MainClosed; }, std::nullopt);
 }
 
-void TX11WindowBackend::WatchDescriptor(int fd, std::function<void()> ready)
+void TX11WindowBackend::WatchDescriptor(int fd, std::function<void(bool readable)> ready)
 {
     impl_->Watched.push_back(TWatchedDescriptor{fd, std::move(ready)});
 }
@@ -130,7 +143,7 @@ bool TX11WindowBackend::RunUntil(const std::function<bool()>& done, std::chrono:
         // A round trip first: what the server has sent by now, other clients' input included, is
         // then in the queue, and what this loop has drawn is on the screen.
         XSync(x.D(), False);
-        held = XPending(x.D()) == 0 && done();
+        held = XEventsQueued(x.D(), QueuedAlready) == 0 && done();
         return held;
     });
     return held || done();

@@ -1,6 +1,8 @@
 #include "toolkit/x11/X11SingleInstance.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "desktop/x11/X11Guards.h"
@@ -37,8 +39,9 @@ std::vector<unsigned long> ReadItems(Display* display, Window window, Atom prope
 }  // namespace
 
 struct TX11SingleInstance::TImpl {
-    explicit TImpl(const char* displayName)
-        : X(displayName),
+    TImpl(std::unique_ptr<ScopedXDisplay> own, ScopedXDisplay& shared)
+        : OwnX(std::move(own)),
+          X(OwnX ? *OwnX : shared),
           Root(DefaultRootWindow(X.Get())),
           Selection(XInternAtom(X.Get(), Format("_WALKER_S%d", DefaultScreen(X.Get())).c_str(), False)),
           ControlWindow(XInternAtom(X.Get(), "_WALKER_CONTROL_WINDOW", False)),
@@ -70,7 +73,8 @@ struct TX11SingleInstance::TImpl {
         X.Check("Bringing the running walker to the front");
     }
 
-    ScopedXDisplay X;
+    std::unique_ptr<ScopedXDisplay> OwnX;  // none on the windows' connection
+    ScopedXDisplay& X;
     Window Root;
     Atom Selection;
     Atom ControlWindow;
@@ -87,10 +91,11 @@ TX11SingleInstance::~TX11SingleInstance() = default;
 
 bool TX11SingleInstance::Acquire()
 {
-    // The connection is made when the screen is first claimed: a walker in a window of its own
-    // never claims it, and a connection costs some 70 kB.
+    // A connection of its own is made when the screen is first claimed: a walker in a window of its
+    // own never claims it, and a connection costs some 70 kB.
     if (!impl_) {
-        impl_ = std::make_unique<TImpl>(displayName_ ? displayName_->c_str() : nullptr);
+        impl_ = std::make_unique<TImpl>(displayName_ ? std::make_unique<ScopedXDisplay>(displayName_->c_str()) : nullptr,
+                                        windows_.Connection());
     }
     TImpl& x = *impl_;
     if (x.Held) {

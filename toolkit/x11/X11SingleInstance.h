@@ -12,9 +12,9 @@
 // names the control window, which a later instance activates through the window manager.
 class TX11SingleInstance : public TSingleInstance {
 public:
-    // Null name: the display in $DISPLAY; the screen is the display's default one, where the
-    // windows of the backend go. The display is opened by the first Acquire, which throws an
-    // Exception when it cannot be.
+    // Null name: on the backend's connection, and the screen is the one its windows go to. Else on
+    // a connection of its own to that display's default screen, opened by the first Acquire, which
+    // throws an Exception when it cannot be.
     TX11SingleInstance(TX11WindowBackend& windows, const char* displayName = nullptr);
     ~TX11SingleInstance() override;
     TX11SingleInstance(const TX11SingleInstance&) = delete;
