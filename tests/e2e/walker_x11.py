@@ -207,6 +207,8 @@ def walk_stop_and_close(args, display, frames, shots):
         time.sleep(0.5)
         check(screen.window_name(form) == title, "stopped, the title stays")
 
+        # The faces the button's new caption was drawn with are let go 2 s after it, in one wake-up.
+        time.sleep(2.0)
         before = wakeups(walker.pid)
         time.sleep(3.0)
         stopped = wakeups(walker.pid) - before

@@ -383,10 +383,12 @@ TEST_F(X11Form1, PaintsTheFormsContentAndAClassicButtonWithItsCaptionInChinese)
     Click();
 }
 
-// Captions are drawn with faces opened afresh and the font configuration read again each time: after
-// a Start and a Stop, and after an Expose, each caption comes out as it did the first time.
+// Captions are drawn with faces opened afresh and the font configuration read again each time they
+// were let go: after a Start and a Stop, and after an Expose, each caption comes out as it did the
+// first time.
 TEST_F(X11Form1, EachCaptionComesOutAsBeforeEveryTimeItIsDrawnAgain)
 {
+    windows_.KeepTextFacesFor(std::chrono::milliseconds(0));
     TPixelBuffer start = ButtonPixels();
     other_.Key(window_, XK_Return);
     Settle();
@@ -410,6 +412,24 @@ TEST_F(X11Form1, EachCaptionComesOutAsBeforeEveryTimeItIsDrawnAgain)
         TPixelBuffer shown = ButtonPixels();
         EXPECT_TRUE(SamePixels(shown.View(), c.Shows->View()));
     }
+}
+
+// The faces stay open while text keeps coming, so a burst of paints opens them once, and are closed
+// once it has stopped for the time they are kept.
+TEST_F(X11Form1, TextFacesStayOpenWhileTextKeepsComingAndCloseOnceItStops)
+{
+    windows_.KeepTextFacesFor(std::chrono::hours(1));
+    other_.Key(window_, XK_Return);
+    Settle();
+    ASSERT_EQ(Form1->BitBtn1->Caption(), "停止");
+    EXPECT_TRUE(windows_.TextFacesOpen());
+    windows_.KeepTextFacesFor(std::chrono::milliseconds(0));
+    Settle();
+    EXPECT_FALSE(windows_.TextFacesOpen());
+    other_.Key(window_, XK_Escape);
+    Settle();
+    EXPECT_EQ(Form1->BitBtn1->Caption(), "开始");
+    EXPECT_FALSE(windows_.TextFacesOpen());
 }
 
 struct TMouseCase {

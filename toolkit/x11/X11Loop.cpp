@@ -1,5 +1,6 @@
 #include "toolkit/x11/X11BackendImpl.h"
 
+#include <malloc.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -52,6 +53,8 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
                 Application->ShowException(failure);
             }
         }
+        std::optional<TWallClock::duration> wait;
+        CloseTextFacesWhenIdle(TWallClock::now(), wait);
         if (Desktop) {
             Desktop->RaiseCoveredSpriteWindows();
         }
@@ -70,15 +73,15 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         if (until && now >= *until) {
             return;
         }
+        // No timer and no deadline: sleep until the server, or a watched descriptor, has something.
+        // A timer may have fallen due since it was last looked at: then no wait at all.
         X.Flush();
         if (XEventsQueued(display, QueuedAlready)) {
             continue;
         }
-        // No timer and no deadline: sleep until the server, or a watched descriptor, has something.
-        // A timer may have fallen due since it was last looked at: then no wait at all.
-        std::optional<TWallClock::duration> wait;
         if (const std::optional<TTimerQueue::TTime> due = Timers.NextDue()) {
-            wait = *due - Timers.Now();
+            const TWallClock::duration tick = *due - Timers.Now();
+            wait = wait ? std::min(*wait, tick) : tick;
         }
         if (until && (!wait || *until - now < *wait)) {
             wait = *until - now;
@@ -107,6 +110,29 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
             CloseForSignals();
         }
     }
+}
+
+void TX11WindowBackend::TImpl::CloseTextFacesWhenIdle(TWallClock::time_point now,
+                                                     std::optional<TWallClock::duration>& wait)
+{
+    if (!TextDrawnAt) {
+        return;
+    }
+    if (now - *TextDrawnAt < TextKeptFor) {
+        wait = *TextDrawnAt + TextKeptFor - now;
+        return;
+    }
+    TextDrawnAt.reset();
+    for (const auto& form : Forms) {
+        if (form.second->Font) {
+            form.second->Font->Close();
+        }
+    }
+    if (BoxFont) {
+        BoxFont->Close();
+    }
+    // What the faces freed lies amid blocks still used, in the heap of the thread text is drawn on.
+    malloc_trim(0);
 }
 
 void TX11WindowBackend::TImpl::CloseForSignals()
@@ -156,3 +182,7 @@ void TX11WindowBackend::CloseOnSignals(const std::vector<int>& signals)
 }
 
 int TX11WindowBackend::ClosingSignal() const { return impl_->ClosingSignal; }
+
+void TX11WindowBackend::KeepTextFacesFor(std::chrono::milliseconds time) { impl_->TextKeptFor = time; }
+
+bool TX11WindowBackend::TextFacesOpen() const { return FontsWithFacesOpen() > 0; }

@@ -114,8 +114,11 @@ void TX11WindowBackend::TImpl::PutPicture(Window window, TPaintKit& kit, TX11Fon
         XCopyArea(D(), pixmap.Get(), window, kit.Gc->Get(), 0, 0, static_cast<unsigned>(part.Width()),
                   static_cast<unsigned>(part.Height()), part.Left, part.Top);
     }
-    // Text is drawn seldom, when a button or the message box is painted, and its faces are large.
-    font.Close();
+    // Text is drawn seldom, when a button or the message box is painted, and its faces are large:
+    // the loop closes them when no text has come for a while.
+    if (font.Open()) {
+        TextDrawnAt = TWallClock::now();
+    }
     if (!kept) {
         // What a large paint freed lies amid blocks still used, where the heap keeps it resident
         // unless told to give its whole pages back.

@@ -214,6 +214,8 @@ void TX11Font::Draw(XftDraw* draw, const XftColor& color, int32_t x, int32_t top
     });
 }
 
+int FontsWithFacesOpen() { return openFonts; }
+
 void FreeClosedFontsAtOnce(Display* display)
 {
     // FreeType's library stays for the program's life; made before fontconfig's configuration, it

@@ -28,6 +28,8 @@ public:
     // of a megabyte of tables while it is open. When no font has a face open any more, fontconfig's
     // parsed configuration goes too (a few hundred kilobytes), to be read again for the next text.
     void Close();
+    // Whether a face or the request is open, to be closed.
+    bool Open() const { return !fonts_.empty() || pattern_ != nullptr; }
 
 private:
     struct TRun {
@@ -55,6 +57,9 @@ private:
     int32_t ascent_ = 0;
     int32_t descent_ = 0;
 };
+
+// How many fonts have a face open, across every connection.
+int FontsWithFacesOpen();
 
 // Makes Xft free a font as soon as it is closed, while the connection still stands. Otherwise Xft
 // frees its cached fonts as the connection closes, after Xrender has forgotten the connection; that
