@@ -415,7 +415,7 @@ TEST_F(X11Form1, EachCaptionComesOutAsBeforeEveryTimeItIsDrawnAgain)
 }
 
 // The faces stay open while text keeps coming, so a burst of paints opens them once, and are closed
-// once it has stopped for the time they are kept.
+// once it has stopped for the time they are kept, though the ticks go on painting the preview.
 TEST_F(X11Form1, TextFacesStayOpenWhileTextKeepsComingAndCloseOnceItStops)
 {
     windows_.KeepTextFacesFor(std::chrono::hours(1));
@@ -423,13 +423,20 @@ TEST_F(X11Form1, TextFacesStayOpenWhileTextKeepsComingAndCloseOnceItStops)
     Settle();
     ASSERT_EQ(Form1->BitBtn1->Caption(), "停止");
     EXPECT_TRUE(windows_.TextFacesOpen());
-    windows_.KeepTextFacesFor(std::chrono::milliseconds(0));
-    Settle();
-    EXPECT_FALSE(windows_.TextFacesOpen());
+    windows_.KeepTextFacesFor(std::chrono::milliseconds(300));
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    int ticks = 0;
+    while (windows_.TextFacesOpen() && std::chrono::steady_clock::now() < deadline) {
+        Tick();
+        ++ticks;
+    }
+    EXPECT_FALSE(windows_.TextFacesOpen()) << "still open after " << ticks << " ticks";
+    EXPECT_GE(ticks, 2) << "closed before the time they are kept";
     other_.Key(window_, XK_Escape);
     Settle();
     EXPECT_EQ(Form1->BitBtn1->Caption(), "开始");
-    EXPECT_FALSE(windows_.TextFacesOpen());
+    // Stopped, nothing but the time they are kept wakes the loop to close them.
+    EXPECT_TRUE(windows_.RunUntil([&] { return !windows_.TextFacesOpen(); }, kPatience));
 }
 
 struct TMouseCase {

@@ -116,7 +116,7 @@ void TX11WindowBackend::TImpl::PutPicture(Window window, TPaintKit& kit, TX11Fon
     }
     // Text is drawn seldom, when a button or the message box is painted, and its faces are large:
     // the loop closes them when no text has come for a while.
-    if (font.Open()) {
+    if (!kit.Captions.empty()) {
         TextDrawnAt = TWallClock::now();
     }
     if (!kept) {

@@ -28,8 +28,6 @@ public:
     // of a megabyte of tables while it is open. When no font has a face open any more, fontconfig's
     // parsed configuration goes too (a few hundred kilobytes), to be read again for the next text.
     void Close();
-    // Whether a face or the request is open, to be closed.
-    bool Open() const { return !fonts_.empty() || pattern_ != nullptr; }
 
 private:
     struct TRun {
