@@ -51,6 +51,20 @@ void Store(TColor32* p, TFour v) { std::memcpy(p, &v, sizeof v); }
 }  // namespace
 #endif
 
+void FillRow(TColor32* row, int32_t count, TColor32 colour)
+{
+    int32_t i = 0;
+#if defined(__GNUC__) && (defined(__SSE2__) || defined(__aarch64__))
+    const TFour four = TFour{} + colour;
+    for (; i + 4 <= count; i += 4) {
+        Store(row + i, four);
+    }
+#endif
+    for (; i < count; ++i) {
+        row[i] = colour;
+    }
+}
+
 void CopyRowExceptKey(TColor32* dst, const TColor32* src, int32_t count, TColor32 key)
 {
     int32_t i = 0;

@@ -55,6 +55,9 @@ private:
 // clips to its bitmaps: pixels outside either are neither read nor written.
 void CopyPixels(const TPixelView& dst, TPoint dstAt, const TPixelView& src, const TRect& srcRect);
 
+// Sets count pixels from row on to colour.
+void FillRow(TColor32* row, int32_t count, TColor32 colour);
+
 // One row of a transparent draw: each of count pixels of src that is not key replaces dst's.
 void CopyRowExceptKey(TColor32* dst, const TColor32* src, int32_t count, TColor32 key);
 

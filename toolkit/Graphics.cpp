@@ -101,7 +101,7 @@ void TCanvas::FillRect(const TRect& r, TColor32 color)
     }
     if (const TPixelView* pixels = surface.Pixels()) {
         for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
-            std::fill(pixels->Row(y) + clip.Left, pixels->Row(y) + clip.Right, color);
+            FillRow(pixels->Row(y) + clip.Left, clip.Width(), color);
         }
         return;
     }
