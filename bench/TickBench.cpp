@@ -170,13 +170,14 @@ double CopyNanoseconds(int copies)
     std::vector<char> from(bytes * 4, 1);
     std::vector<char> to(bytes * 4, 0);
     std::vector<double> perRun;
+    const int perCopies = copies / kRuns;
     for (int run = 0; run < kRuns; ++run) {
         const auto start = TClock::now();
-        for (int i = 0; i < copies / kRuns; ++i) {
+        for (int i = 0; i < perCopies; ++i) {
             from[static_cast<size_t>(i) % from.size()] = static_cast<char>(i);
             std::memcpy(to.data(), from.data(), to.size());
         }
-        perRun.push_back(std::chrono::duration<double, std::nano>(TClock::now() - start).count() / (copies / kRuns));
+        perRun.push_back(std::chrono::duration<double, std::nano>(TClock::now() - start).count() / perCopies);
     }
     volatile char sink = to[static_cast<size_t>(copies) % to.size()];
     (void)sink;
