@@ -2,9 +2,13 @@
 
 #include <cstring>
 
-void CopyPixels(const TPixelView& dst, TPoint dstAt, const TPixelView& src, const TRect& srcRect)
+namespace {
+
+// Hands the part of srcRect that lies inside src and, moved to dstAt, inside dst to run(to, from,
+// count) as runs of pixels: one run where the rows lie end to end in both views, else one a row.
+template <typename TRun>
+void ForEachRun(const TPixelView& dst, TPoint dstAt, const TPixelView& src, const TRect& srcRect, TRun run)
 {
-    // Clip in source coordinates against the source, then against the destination moved back.
     const int32_t dx = dstAt.X - srcRect.Left;
     const int32_t dy = dstAt.Y - srcRect.Top;
     TRect clip = Intersection(srcRect, src.Bounds());
@@ -12,10 +16,22 @@ void CopyPixels(const TPixelView& dst, TPoint dstAt, const TPixelView& src, cons
     if (clip.IsEmpty()) {
         return;
     }
-    const size_t bytes = static_cast<size_t>(clip.Width()) * sizeof(TColor32);
-    for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
-        std::memmove(dst.Row(y + dy) + clip.Left + dx, src.Row(y) + clip.Left, bytes);
+    if (src.Stride == clip.Width() && dst.Stride == clip.Width()) {
+        run(dst.Row(clip.Top + dy), src.Row(clip.Top), clip.Width() * clip.Height());
+        return;
     }
+    for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
+        run(dst.Row(y + dy) + clip.Left + dx, src.Row(y) + clip.Left, clip.Width());
+    }
+}
+
+}  // namespace
+
+void CopyPixels(const TPixelView& dst, TPoint dstAt, const TPixelView& src, const TRect& srcRect)
+{
+    ForEachRun(dst, dstAt, src, srcRect, [](TColor32* to, const TColor32* from, int32_t count) {
+        std::memmove(to, from, static_cast<size_t>(count) * sizeof(TColor32));
+    });
 }
 
 // Four pixels at a time in vector registers where the machine has them: these rows are
@@ -34,6 +50,20 @@ TFour Load(const TColor32* p)
 void Store(TColor32* p, TFour v) { std::memcpy(p, &v, sizeof v); }
 }  // namespace
 #endif
+
+void FillRow(TColor32* row, int32_t count, TColor32 colour)
+{
+    int32_t i = 0;
+#if defined(__GNUC__) && (defined(__SSE2__) || defined(__aarch64__))
+    const TFour four = TFour{} + colour;
+    for (; i + 4 <= count; i += 4) {
+        Store(row + i, four);
+    }
+#endif
+    for (; i < count; ++i) {
+        row[i] = colour;
+    }
+}
 
 void CopyRowExceptKey(TColor32* dst, const TColor32* src, int32_t count, TColor32 key)
 {
@@ -63,4 +93,11 @@ void ReplaceRowWhereEqual(TColor32* now, const TColor32* picture, const TColor32
     for (; i < count; ++i) {
         now[i] = ((now[i] ^ picture[i]) & 0x00FFFFFF) == 0 ? background[i] : now[i];
     }
+}
+
+void CopyPixelsExceptKey(const TPixelView& dst, TPoint dstAt, const TPixelView& src, const TRect& srcRect,
+                         TColor32 key)
+{
+    ForEachRun(dst, dstAt, src, srcRect,
+               [key](TColor32* to, const TColor32* from, int32_t count) { CopyRowExceptKey(to, from, count, key); });
 }

@@ -55,8 +55,15 @@ private:
 // clips to its bitmaps: pixels outside either are neither read nor written.
 void CopyPixels(const TPixelView& dst, TPoint dstAt, const TPixelView& src, const TRect& srcRect);
 
+// Sets count pixels from row on to colour.
+void FillRow(TColor32* row, int32_t count, TColor32 colour);
+
 // One row of a transparent draw: each of count pixels of src that is not key replaces dst's.
 void CopyRowExceptKey(TColor32* dst, const TColor32* src, int32_t count, TColor32 key);
+
+// A transparent draw: CopyPixels, except that src's pixels of the key colour leave dst's as they are.
+void CopyPixelsExceptKey(const TPixelView& dst, TPoint dstAt, const TPixelView& src, const TRect& srcRect,
+                         TColor32 key);
 
 // Each of count pixels of now whose colour (the top byte aside) is picture's becomes background's.
 void ReplaceRowWhereEqual(TColor32* now, const TColor32* picture, const TColor32* background, int32_t count);

@@ -1,6 +1,7 @@
 // Prints what one tick of the walker costs on the simulated desktop at two screen sizes, beside
 // a plain copy of the bytes a tick moves, and how many heap allocations a steady tick makes. It
 // measures; it asserts nothing.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstddef>
@@ -57,25 +58,42 @@ struct TTickCost {
     double Allocations;
 };
 
+// The time of the middle one of runs of equal length, so that a run the machine's other work slowed
+// down or a lucky one does not move the figure.
+constexpr int kRuns = 9;
+
+double Middle(std::vector<double> perRun)
+{
+    std::nth_element(perRun.begin(), perRun.begin() + static_cast<ptrdiff_t>(perRun.size() / 2), perRun.end());
+    return perRun[perRun.size() / 2];
+}
+
 // Runs tick() warmUp times unmeasured, so buffers and caches have settled, then ticks times,
 // timing and counting the allocations of tick() alone; between() runs after each, unmeasured.
 TTickCost Measure(int ticks, const std::function<void()>& tick, const std::function<void()>& between)
 {
     const int warmUp = 100;
-    double total = 0;
-    uint64_t counted = 0;
-    for (int i = 0; i < warmUp + ticks; ++i) {
-        const uint64_t before = allocations;
-        const auto start = TClock::now();
+    for (int i = 0; i < warmUp; ++i) {
         tick();
-        const auto end = TClock::now();
-        if (i >= warmUp) {
-            total += std::chrono::duration<double, std::nano>(end - start).count();
-            counted += allocations - before;
-        }
         between();
     }
-    return {total / ticks, static_cast<double>(counted) / ticks};
+    std::vector<double> perRun;
+    uint64_t counted = 0;
+    const int perTicks = ticks / kRuns;
+    for (int run = 0; run < kRuns; ++run) {
+        double total = 0;
+        for (int i = 0; i < perTicks; ++i) {
+            const uint64_t before = allocations;
+            const auto start = TClock::now();
+            tick();
+            const auto end = TClock::now();
+            total += std::chrono::duration<double, std::nano>(end - start).count();
+            counted += allocations - before;
+            between();
+        }
+        perRun.push_back(total / perTicks);
+    }
+    return {Middle(perRun), static_cast<double>(counted) / (perTicks * kRuns)};
 }
 
 // DrawSprite and MoveSprite alone, with a picture of the bench's own.
@@ -151,15 +169,19 @@ double CopyNanoseconds(int copies)
     const size_t bytes = 54 * 65 * sizeof(TColor32);
     std::vector<char> from(bytes * 4, 1);
     std::vector<char> to(bytes * 4, 0);
-    const auto start = TClock::now();
-    for (int i = 0; i < copies; ++i) {
-        from[static_cast<size_t>(i) % from.size()] = static_cast<char>(i);
-        std::memcpy(to.data(), from.data(), to.size());
+    std::vector<double> perRun;
+    const int perCopies = copies / kRuns;
+    for (int run = 0; run < kRuns; ++run) {
+        const auto start = TClock::now();
+        for (int i = 0; i < perCopies; ++i) {
+            from[static_cast<size_t>(i) % from.size()] = static_cast<char>(i);
+            std::memcpy(to.data(), from.data(), to.size());
+        }
+        perRun.push_back(std::chrono::duration<double, std::nano>(TClock::now() - start).count() / perCopies);
     }
-    const double total = std::chrono::duration<double, std::nano>(TClock::now() - start).count();
     volatile char sink = to[static_cast<size_t>(copies) % to.size()];
     (void)sink;
-    return total / copies;
+    return Middle(perRun);
 }
 
 }  // namespace

@@ -142,6 +142,29 @@ TEST_P(Canvas, TransparentDrawKeepsToTheTargetAtItsEdges)
     }
 }
 
+// Between bitmaps of one width whole rows lie end to end in both, and are copied as one run.
+TEST_P(Canvas, CopyAndDrawBetweenBitmapsOfOneWidthKeepToTheRowsAskedFor)
+{
+    auto picture = Patterned(5, 4);
+    picture->Pixels().At(0, 3) = kWhite;
+    picture->Pixels().At(4, 0) = kWhite;
+    for (const bool transparent : {false, true}) {
+        picture->SetTransparent(transparent);
+        for (const int32_t top : {0, 2, -1, 5}) {
+            SCOPED_TRACE(testing::Message() << (transparent ? "transparent" : "opaque") << ", drawn at row " << top);
+            auto dst = Filled(5, 7, kGrey);
+            dst->Canvas()->Draw(0, top, picture.get());
+            EXPECT_TRUE(ShowsPixels(dst->Pixels(), Bounds(0, 0, 5, 7), [&](int32_t x, int32_t y) {
+                if (y < top || y >= top + 4) {
+                    return kGrey;
+                }
+                const TColor32 own = picture->Pixels().At(x, y - top);
+                return transparent && own == kWhite ? kGrey : own;
+            }));
+        }
+    }
+}
+
 TEST_P(Canvas, ACopySharesThePixelsUntilEitherIsDrawnOn)
 {
     // Each way of drawing on a bitmap, and the pixel at (1, 1) it leaves changed.

@@ -364,6 +364,23 @@ TEST_P(Compositor, ContentChangingUnderTheSpriteBetweenTicksIsKept)
     EXPECT_TRUE(LastDrawLeavesNoTrail());
 }
 
+// The picture is drawn on between ticks where it left every pixel out before: the next draws take
+// the new pixels for the picture's, and leave none of them behind.
+TEST_P(Compositor, APictureDrawnOnBetweenTicksLeavesNothingBehind)
+{
+    walker_->PlaceSprite(1024, 768);
+    harness_->SetCursorPos(Point(10, 351));
+    drawing_->SaveBackground();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(CheckedTick()) << "tick " << i;
+    }
+    picture_->Canvas()->FillRect(Rect(0, 0, 2, 6), kRed);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(CheckedTick()) << "after the change, tick " << i;
+    }
+    EXPECT_TRUE(LastDrawLeavesNoTrail());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Compositor, ::testing::ValuesIn(HarnessNames()), BackendName);
 
 // Exact figures the simulated desktop can count: one screen write per tick, the repaint area of the

@@ -44,7 +44,7 @@ std::unique_ptr<TBitmap> MakePicture(int shape)
 TColor32 Expected(const TBitmap* picture, TPoint at, int32_t x, int32_t y)
 {
     if (picture && Bounds(at.X, at.Y, 54, 65).Contains(Point(x, y))) {
-        const TColor32 own = picture->Pixels().At(x - at.X, y - at.Y);
+        const TColor32 own = picture->PixelsForReading().At(x - at.X, y - at.Y);
         if (own != picture->TransparentColor()) {
             return own;
         }
@@ -127,22 +127,50 @@ TEST_P(SpriteWindowDisplay, ShowsEachPictureWhereTheWalkerIsStaysOnStopAndGoesAt
     EXPECT_TRUE(Shows(nullptr, {})) << "closed";
 }
 
+// A picture drawn on after it was shown, in place and however it is reached, shows as it is now.
+TEST_P(SpriteWindowDisplay, APictureDrawnOnSinceItWasShownShowsAsItIsNow)
+{
+    TBitmap& picture = *pictures_[0];
+    const auto tick = [&] {
+        display_->DrawSprite(&picture);
+        harness_->ProcessMessages();
+        return Shows(&picture, walker_.SpritePos);
+    };
+    EXPECT_TRUE(tick()) << "first shown";
+    picture.Canvas()->FillRect(Rect(10, 20, 40, 30), Rgb(250, 30, 30));
+    EXPECT_TRUE(tick()) << "a band drawn across it";
+    picture.Pixels().At(27, 32) = Rgb(0, 0, 250);
+    EXPECT_TRUE(tick()) << "a pixel set in the hole";
+    display_->WipeScreen();
+    display_->FreeBuffers();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SpriteWindowDisplay, ::testing::ValuesIn(HarnessNames()), BackendName);
 
-// What the simulated desktop can count: the window's place and picture on each tick, each picture
-// handed over once, and nothing written to or read from the screen, no repaint asked for.
-TEST(SpriteWindowDisplayOnSim, EachDistinctPictureOnceNothingOnTheScreenItself)
-{
-    TSimDesktop desktop(1024, 768);
-    desktop.AddWindow(Bounds(0, 0, 1024, 768), UniquePattern);
-    SetDesktop(&desktop);
+// The walker's window display on the simulated desktop, which counts what reaches the window and the screen.
+class SpriteWindowDisplayOnSim : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        TWalker walker;
+        SetDesktop(&desktop);
         walker.SpriteWidth = 54;
         walker.SpriteHeight = 65;
         walker.PlaceSprite(1024, 768);
-        TWindowDisplay display(walker);
         display.CreateBuffers();
+    }
+    void TearDown() override { SetDesktop(nullptr); }
+
+    TSimDesktop desktop{1024, 768};
+    TWalker walker;
+    TWindowDisplay display{walker};
+};
+
+// What the simulated desktop can count: the window's place and picture on each tick, each picture
+// handed over once, and nothing written to or read from the screen, no repaint asked for.
+TEST_F(SpriteWindowDisplayOnSim, EachDistinctPictureOnceNothingOnTheScreenItself)
+{
+    desktop.AddWindow(Bounds(0, 0, 1024, 768), UniquePattern);
+    {
         ASSERT_EQ(desktop.SpriteWindows().size(), 1u);
         EXPECT_FALSE(desktop.SpriteWindows()[0].Shown);
         std::vector<std::unique_ptr<TBitmap>> pictures;
@@ -180,7 +208,36 @@ TEST(SpriteWindowDisplayOnSim, EachDistinctPictureOnceNothingOnTheScreenItself)
     EXPECT_EQ(desktop.ScreenReads(), 0);
     EXPECT_EQ(desktop.RedrawRequests(), 0);
     EXPECT_EQ(desktop.OpenContexts(), 0);
-    SetDesktop(nullptr);
+}
+
+// The window is handed a picture once however often it is shown, and again only once it is drawn on;
+// a copy made before keeps the picture as it was.
+TEST_F(SpriteWindowDisplayOnSim, APictureIsHandedOverOnceAndAnewWhenDrawnOn)
+{
+    const TSimDesktop::TSprite& sprite = desktop.SpriteWindows()[0];
+    auto picture = MakePicture(0);
+    TBitmap before;
+    before.Assign(*picture);
+    const auto show = [&](const TBitmap& shown, int number, size_t count, const char* what) {
+        display.DrawSprite(&shown);
+        EXPECT_EQ(sprite.Picture, number) << what;
+        EXPECT_EQ(sprite.Pictures.size(), count) << what;
+        TPixelBuffer handed = sprite.Pictures[static_cast<size_t>(sprite.Picture)];
+        EXPECT_TRUE(SamePixels(handed.View(), shown.PixelsForReading())) << what;
+    };
+    for (int i = 0; i < 3; ++i) {
+        show(*picture, 0, 1, "the same picture again");
+    }
+    picture->Canvas()->FillRect(Rect(10, 20, 40, 30), Rgb(250, 30, 30));
+    show(*picture, 1, 2, "drawn on");
+    show(*picture, 1, 2, "not drawn on since");
+    show(before, 0, 2, "the copy made before");
+    picture->Pixels().At(27, 32) = Rgb(0, 0, 250);
+    show(*picture, 2, 3, "a pixel set");
+    auto again = MakePicture(0);
+    show(*again, 0, 3, "the first pixels made anew");
+    display.WipeScreen();
+    display.FreeBuffers();
 }
 
 // The simulated sprite window as a window system keeps one: above every window, those opened,

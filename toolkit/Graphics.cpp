@@ -101,7 +101,7 @@ void TCanvas::FillRect(const TRect& r, TColor32 color)
     }
     if (const TPixelView* pixels = surface.Pixels()) {
         for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
-            std::fill(pixels->Row(y) + clip.Left, pixels->Row(y) + clip.Right, color);
+            FillRow(pixels->Row(y) + clip.Left, clip.Width(), color);
         }
         return;
     }
@@ -230,12 +230,9 @@ void TBitmap::DrawOn(TCanvas& canvas, int32_t x, int32_t y) const
     if (drawn.IsEmpty()) {
         return;
     }
+    const TRect part = Bounds(drawn.Left - x, drawn.Top - y, drawn.Width(), drawn.Height());
     const auto compose = [&](const TPixelView& out, TPoint at) {
-        const TRect part = Intersection(Bounds(at.X + drawn.Left - x, at.Y + drawn.Top - y, drawn.Width(), drawn.Height()),
-                                        out.Bounds());
-        for (int32_t row = part.Top; row < part.Bottom; ++row) {
-            CopyRowExceptKey(out.Row(row) + part.Left, src.Row(row - at.Y) + (part.Left - at.X), part.Width(), key);
-        }
+        CopyPixelsExceptKey(out, Point(at.X + part.Left, at.Y + part.Top), src, part, key);
     };
     // An off-screen target is drawn on in place; the screen through a copy of what it shows.
     if (const TPixelView* pixels = target.Pixels()) {

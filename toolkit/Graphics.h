@@ -100,6 +100,8 @@ public:
 
     // Makes this bitmap a copy of source: size, pixels and transparency.
     void Assign(const TBitmap& source);
+    // Whether both hold the very same pixels, as a copy does until either is drawn on.
+    bool SharesPixelsWith(const TBitmap& other) const { return surface_ && surface_ == other.surface_; }
 
     // With transparency on, pixels of this colour are left out when the bitmap is drawn. The
     // automatic colour is that of the bottom-left pixel, read when asked.

@@ -1,5 +1,6 @@
 #include "walker/ScreenDisplay.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "desktop/Desktop.h"
@@ -33,8 +34,53 @@ private:
 
 }  // namespace
 
+// Where a picture drawn leaves its transparent pixels out, the picture shown there is the background
+// saved with it, and the screen needs no comparing there; a copy of the picture, sharing its pixels,
+// tells when the same picture comes again.
+struct TScreenDisplay::TOpaqueBox {
+    TBitmap Copy;
+    TRect Box;  // the picture's pixels that are not left out lie inside it
+};
+
 TScreenDisplay::TScreenDisplay(const TWalker& walker) : TSpriteDisplay(walker) {}
 TScreenDisplay::~TScreenDisplay() = default;
+
+// The smallest rectangle, in the picture's coordinates, holding every pixel of picture that a draw
+// does not leave out.
+TRect TScreenDisplay::OpaqueBox(const TGraphic* picture)
+{
+    const auto* bitmap = dynamic_cast<const TBitmap*>(picture);
+    if (!picture || !bitmap || !bitmap->Transparent()) {
+        return picture ? Bounds(0, 0, picture->Width(), picture->Height()) : TRect{};
+    }
+    for (const auto& kept : opaqueBoxes_) {
+        if (kept->Copy.SharesPixelsWith(*bitmap) && kept->Copy.Transparent() &&
+            kept->Copy.TransparentColor() == bitmap->TransparentColor()) {
+            return kept->Box;
+        }
+    }
+    const TColor32 key = bitmap->TransparentColor();
+    const TPixelView pixels = bitmap->PixelsForReading();
+    TRect box{pixels.Width, pixels.Height, 0, 0};
+    for (int32_t y = 0; y < pixels.Height; ++y) {
+        const TColor32* row = pixels.Row(y);
+        for (int32_t x = 0; x < pixels.Width; ++x) {
+            if (row[x] != key) {
+                box = TRect{std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1),
+                            std::max(box.Bottom, y + 1)};
+            }
+        }
+    }
+    // The walker's frames and a few more; an older picture is looked at again should it come back.
+    const size_t kept = 8;
+    if (opaqueBoxes_.size() == kept) {
+        opaqueBoxes_.erase(opaqueBoxes_.begin());
+    }
+    opaqueBoxes_.push_back(std::make_unique<TOpaqueBox>());
+    opaqueBoxes_.back()->Copy.Assign(*bitmap);
+    opaqueBoxes_.back()->Box = box;
+    return box;
+}
 
 TRect TScreenDisplay::RectRelativeTo(const TRect& r, TPoint p)
 {
@@ -58,6 +104,7 @@ void TScreenDisplay::FreeBuffers()
     WorkBitmap.reset();
     BackBitmap.reset();
     ShownBitmap.reset();
+    opaqueBoxes_.clear();
 }
 
 // WorkBitmap holds what the screen shows now in the sprite rectangle at captureAt. Within area, a
@@ -70,7 +117,14 @@ void TScreenDisplay::FreeBuffers()
 void TScreenDisplay::KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt)
 {
     TSurface& screen = *ScreenCanvas->Handle();
-    const TRect part = Intersection(area, screen.Bounds());
+    // A screen of fewer colours gives the picture back rounded; a screen of all colours exactly.
+    const TColor32 error = screen.ColourError();
+    TRect part = Intersection(area, screen.Bounds());
+    // Where the picture shown is the saved background, an exact comparison changes nothing.
+    if (error == 0) {
+        part = Intersection(part, Bounds(walker_.LastPos.X + shownDiffers_.Left, walker_.LastPos.Y + shownDiffers_.Top,
+                                         shownDiffers_.Width(), shownDiffers_.Height()));
+    }
     if (part.IsEmpty()) {
         return;
     }
@@ -89,8 +143,6 @@ void TScreenDisplay::KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt
             }
         }
     };
-    // A screen of fewer colours gives the picture back rounded; a screen of all colours exactly.
-    const TColor32 error = screen.ColourError();
     if (error == 0) {
         for (int32_t row = 0; row < part.Height(); ++row) {
             ReplaceRowWhereEqual(capture.Row(inCapture.Top + row) + inCapture.Left,
@@ -123,6 +175,8 @@ void TScreenDisplay::SaveBackground()
     WorkBitmap->Canvas()->CopyRect(frameRect, *ScreenCanvas, oldRect);
     KeepSavedWhereUnchanged(oldRect, walker_.LastPos);
     BackBitmap->Canvas()->CopyRect(frameRect, *WorkBitmap->Canvas(), frameRect);
+    // What changed on the screen is background now, also where the picture shown leaves pixels out.
+    shownDiffers_ = frameRect;
 }
 
 void TScreenDisplay::DrawSprite(const TGraphic* picture)
@@ -148,6 +202,9 @@ void TScreenDisplay::DrawSprite(const TGraphic* picture)
         work.Draw(0, 0, picture);
         ScreenCanvas->CopyRect(newRect, work, frameRect);
         drawn_ = true;
+        // All of it, should finding the picture's box fail.
+        shownDiffers_ = frameRect;
+        shownDiffers_ = Intersection(OpaqueBox(picture), frameRect);
     }
     // The picture just written is kept for the next draw to see where the screen still shows it;
     // the buffers trade places rather than copy it, and the old one is the next draw's scratch.

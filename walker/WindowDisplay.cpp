@@ -1,29 +1,43 @@
 #include "walker/WindowDisplay.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "desktop/Desktop.h"
 #include "desktop/SpriteWindow.h"
 #include "toolkit/Graphics.h"
 #include "walker/Walker.h"
 
+// A picture handed to the window. Its copy shares the pixels of the bitmap it came from, so it costs
+// no memory of its own, and it keeps them as they were however that bitmap is drawn on later.
+struct TWindowDisplay::TPicture {
+    TBitmap Copy;
+    TColor32 Transparent = 0;
+    int Number = -1;
+};
+
 namespace {
 
-bool SamePixels(const TPixelBuffer& a, TPixelBuffer& b)
+bool SamePixels(const TBitmap& a, const TBitmap& b)
 {
     if (a.Width() != b.Width() || a.Height() != b.Height()) {
         return false;
     }
-    const TPixelView view = b.View();
-    for (int32_t y = 0; y < view.Height; ++y) {
-        const TColor32* row = view.Row(y);
-        for (int32_t x = 0; x < view.Width; ++x) {
-            if (a.At(x, y) != row[x]) {
-                return false;
-            }
+    const TPixelView one = a.PixelsForReading();
+    const TPixelView other = b.PixelsForReading();
+    const size_t bytes = static_cast<size_t>(one.Width) * sizeof(TColor32);
+    for (int32_t y = 0; y < one.Height; ++y) {
+        if (std::memcmp(one.Row(y), other.Row(y), bytes) != 0) {
+            return false;
         }
     }
     return true;
+}
+
+// Whether two bitmaps with the same pixels leave the same ones out.
+bool SameTransparency(const TBitmap& a, const TBitmap& b)
+{
+    return a.Transparent() == b.Transparent() && (!a.Transparent() || a.TransparentColor() == b.TransparentColor());
 }
 
 // A colour that no pixel of view has, to leave out where nothing is to be left out.
@@ -57,46 +71,51 @@ void TWindowDisplay::CreateBuffers()
     window_ = Desktop().CreateSpriteWindow(walker_.SpriteWidth, walker_.SpriteHeight);
 }
 
-// The picture at the window's size, its transparent pixels in a colour of their own, as the
-// screen drawing would draw it on a background; the first time these pixels come, they go to the
-// window.
-int TWindowDisplay::PictureNumber(const TGraphic& picture)
+// The number of the window's picture with bitmap's pixels, handing them to the window the first time
+// they come: at the window's size, their transparent pixels in a colour of their own, as the screen
+// drawing would draw them on a background.
+int TWindowDisplay::PictureNumber(const TBitmap& bitmap)
 {
-    const auto* bitmap = dynamic_cast<const TBitmap*>(&picture);
-    if (!bitmap) {
-        return -1;
-    }
-    const TPixelView pixels = bitmap->PixelsForReading();
-    const TColor32 transparent =
-        bitmap->Transparent() ? bitmap->TransparentColor() & 0x00FFFFFF : UnusedColour(pixels);
-    scratch_.Resize(walker_.SpriteWidth, walker_.SpriteHeight, transparent);
-    CopyPixels(scratch_.View(), Point(0, 0), pixels, pixels.Bounds());
-    for (const TPicture& kept : pictures_) {
-        if (kept.Transparent == transparent && SamePixels(kept.Pixels, scratch_)) {
-            return kept.Number;
+    // The frames shown in turn are copies of the same few bitmaps, found without a look at a pixel.
+    for (const auto& kept : pictures_) {
+        if (kept->Copy.SharesPixelsWith(bitmap) && SameTransparency(kept->Copy, bitmap)) {
+            return kept->Number;
         }
     }
-    const int number = window_->AddPicture(scratch_.View(), transparent);
-    pictures_.push_back(TPicture{scratch_, transparent, number});
-    return number;
+    const TPixelView pixels = bitmap.PixelsForReading();
+    const TColor32 transparent =
+        bitmap.Transparent() ? bitmap.TransparentColor() & 0x00FFFFFF : UnusedColour(pixels);
+    for (const auto& kept : pictures_) {
+        if (kept->Transparent == transparent && SamePixels(kept->Copy, bitmap)) {
+            // The same pixels in other memory: shared from now on, they are found at once next time.
+            kept->Copy.Assign(bitmap);
+            return kept->Number;
+        }
+    }
+    auto added = std::make_unique<TPicture>();
+    if (pixels.Width == walker_.SpriteWidth && pixels.Height == walker_.SpriteHeight) {
+        added->Number = window_->AddPicture(pixels, transparent);
+    } else {
+        TPixelBuffer fitted(walker_.SpriteWidth, walker_.SpriteHeight, transparent);
+        CopyPixels(fitted.View(), Point(0, 0), pixels, pixels.Bounds());
+        added->Number = window_->AddPicture(fitted.View(), transparent);
+    }
+    added->Copy.Assign(bitmap);
+    added->Transparent = transparent;
+    pictures_.push_back(std::move(added));
+    return pictures_.back()->Number;
 }
 
 void TWindowDisplay::DrawSprite(const TGraphic* picture)
 {
     // Without a window (making it failed and was reported) or a picture there is nothing to show.
-    if (!window_ || !picture) {
+    const auto* bitmap = dynamic_cast<const TBitmap*>(picture);
+    if (!window_ || !bitmap) {
         return;
     }
-    const int number = PictureNumber(*picture);
-    if (number >= 0) {
-        window_->Show(number, walker_.SpritePos);
-    }
+    window_->Show(PictureNumber(*bitmap), walker_.SpritePos);
 }
 
 void TWindowDisplay::WipeScreen() { window_.reset(); }
 
-void TWindowDisplay::FreeBuffers()
-{
-    pictures_.clear();
-    scratch_ = TPixelBuffer();
-}
+void TWindowDisplay::FreeBuffers() { pictures_.clear(); }

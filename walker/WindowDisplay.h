@@ -6,6 +6,7 @@
 #include "base/Pixels.h"
 #include "walker/SpriteDisplay.h"
 
+class TBitmap;
 class TSpriteWindow;
 
 // The walker in a sprite window of its own, above every other window: each tick moves the window
@@ -32,14 +33,9 @@ public:
     TSpriteWindow* Window() const { return window_.get(); }
 
 private:
-    struct TPicture {
-        TPixelBuffer Pixels;
-        TColor32 Transparent;
-        int Number;
-    };
-    int PictureNumber(const TGraphic& picture);
+    struct TPicture;
+    int PictureNumber(const TBitmap& bitmap);
 
     std::unique_ptr<TSpriteWindow> window_;
-    std::vector<TPicture> pictures_;  // those handed to the window, each once
-    TPixelBuffer scratch_;            // the picture of this tick, at the window's size
+    std::vector<std::unique_ptr<TPicture>> pictures_;  // those handed to the window, each once
 };
