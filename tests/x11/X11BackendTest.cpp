@@ -415,7 +415,9 @@ TEST_F(X11Form1, EachCaptionComesOutAsBeforeEveryTimeItIsDrawnAgain)
 }
 
 // The faces stay open while text keeps coming, so a burst of paints opens them once, and are closed
-// once it has stopped for the time they are kept, though the ticks go on painting the preview.
+// once it has stopped for the time they are kept, though the preview goes on being painted as the
+// ticks paint it (the walker itself is held, so that it cannot pass over the button and have it
+// painted again).
 TEST_F(X11Form1, TextFacesStayOpenWhileTextKeepsComingAndCloseOnceItStops)
 {
     windows_.KeepTextFacesFor(std::chrono::hours(1));
@@ -425,13 +427,14 @@ TEST_F(X11Form1, TextFacesStayOpenWhileTextKeepsComingAndCloseOnceItStops)
     EXPECT_TRUE(windows_.TextFacesOpen());
     windows_.KeepTextFacesFor(std::chrono::milliseconds(300));
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    int ticks = 0;
+    int paints = 0;
     while (windows_.TextFacesOpen() && std::chrono::steady_clock::now() < deadline) {
-        Tick();
-        ++ticks;
+        Form1->Image1->Invalidate();
+        Settle();
+        ++paints;
     }
-    EXPECT_FALSE(windows_.TextFacesOpen()) << "still open after " << ticks << " ticks";
-    EXPECT_GE(ticks, 2) << "closed before the time they are kept";
+    EXPECT_FALSE(windows_.TextFacesOpen()) << "still open after " << paints << " paints of the preview";
+    EXPECT_GE(paints, 2) << "closed before the time they are kept";
     other_.Key(window_, XK_Escape);
     Settle();
     EXPECT_EQ(Form1->BitBtn1->Caption(), "开始");
