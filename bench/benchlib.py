@@ -1,12 +1,14 @@
 """The pieces the figure scripts share: what they read about a running process from /proc, a private X
 server, the pointer, strace's summary, the tables.
 
-CPU is the scheduler's own count of nanoseconds run (the first field of /proc/PID/task/TID/schedstat,
-summed over the process's threads): /proc/PID/stat's utime and stime come in 10 ms clock ticks, too
-coarse for a program that runs 2 ms a second. Context switches, voluntary and involuntary, are summed
-over the threads likewise; every wake-up of a sleeping program is one. A thread that ends between two
-samples takes its share with it, so the figures are of long-lived processes.
+CPU is the scheduler's own count of nanoseconds run, read from the process's CPU clock
+(clock_getcpuclockid), which counts every thread, those that have ended too (else the first field of
+/proc/PID/task/TID/schedstat, summed over the threads alive): /proc/PID/stat's utime and stime come in
+10 ms clock ticks, too coarse for a program that runs 2 ms a second. Context switches, voluntary and
+involuntary, are summed over the threads alive; every wake-up of a sleeping program is one, and a
+thread that ends between two samples takes its switches with it.
 """
+import ctypes
 import os
 import subprocess
 import time
@@ -47,7 +49,19 @@ def _read(path):
         return ""  # a thread that ended meanwhile
 
 
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
 def cpu_ns(pid):
+    """The CPU time a process has used, in ns: its threads that have ended count too (the walker draws
+    text on a short-lived thread). The process's CPU clock where it can be had, else its live threads'
+    schedstat summed."""
+    clock = ctypes.c_int()
+    if _libc.clock_getcpuclockid(pid, ctypes.byref(clock)) == 0:
+        try:
+            return time.clock_gettime_ns(clock.value)
+        except OSError:
+            pass  # the process has ended
     total = 0
     for tid in _threads(pid):
         fields = _read(f"/proc/{pid}/task/{tid}/schedstat").split()
