@@ -147,6 +147,18 @@ protected:
         harness_->ProcessMessages();
     }
 
+    // Started from its first place with the pointer level with it, so it walks straight, and
+    // walked for a few ticks, each checked.
+    void StartAndWalkAFewTicks()
+    {
+        walker_->PlaceSprite(1024, 768);
+        harness_->SetCursorPos(Point(10, 351));
+        drawing_->SaveBackground();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(CheckedTick()) << "tick " << i;
+        }
+    }
+
     // One tick whose draw is checked: the sprite exactly over what the windows show now.
     ::testing::AssertionResult CheckedTick()
     {
@@ -345,12 +357,7 @@ TEST_P(Compositor, AWindowGoneFromUnderTheStoppedWalkerLeavesNothingAfterStart)
 // keep the new content there, and the saved background where the picture still shows.
 TEST_P(Compositor, ContentChangingUnderTheSpriteBetweenTicksIsKept)
 {
-    walker_->PlaceSprite(1024, 768);
-    harness_->SetCursorPos(Point(10, 351));
-    drawing_->SaveBackground();
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(CheckedTick()) << "tick " << i;
-    }
+    StartAndWalkAFewTicks();
     const TPoint at = walker_->LastPos;
     const TRect band = Bounds(at.X + 10, at.Y + 20, 30, 25);
     const TDesktopHarness::TPaint updated = [band](int32_t x, int32_t y) {
@@ -368,12 +375,7 @@ TEST_P(Compositor, ContentChangingUnderTheSpriteBetweenTicksIsKept)
 // the new pixels for the picture's, and leave none of them behind.
 TEST_P(Compositor, APictureDrawnOnBetweenTicksLeavesNothingBehind)
 {
-    walker_->PlaceSprite(1024, 768);
-    harness_->SetCursorPos(Point(10, 351));
-    drawing_->SaveBackground();
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(CheckedTick()) << "tick " << i;
-    }
+    StartAndWalkAFewTicks();
     picture_->Canvas()->FillRect(Rect(0, 0, 2, 6), kRed);
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(CheckedTick()) << "after the change, tick " << i;

@@ -198,6 +198,12 @@ void TBitmap::Assign(const TBitmap& source)
     transparentColor_ = source.transparentColor_;
 }
 
+bool TBitmap::DrawsLike(const TBitmap& other) const
+{
+    return SharesPixelsWith(other) && Transparent() == other.Transparent() &&
+           (!Transparent() || TransparentColor() == other.TransparentColor());
+}
+
 TColor32 TBitmap::TransparentColor() const
 {
     if (autoTransparentColor_) {
@@ -242,6 +248,5 @@ void TBitmap::DrawOn(TCanvas& canvas, int32_t x, int32_t y) const
     TPixelBuffer under(width_, height_);
     target.ReadPixels(Bounds(x, y, width_, height_), under.View(), Point(0, 0));
     compose(under.View(), Point(0, 0));
-    target.WritePixels(Point(drawn.Left, drawn.Top), under.View(),
-                       Bounds(drawn.Left - x, drawn.Top - y, drawn.Width(), drawn.Height()));
+    target.WritePixels(Point(drawn.Left, drawn.Top), under.View(), part);
 }

@@ -102,6 +102,9 @@ public:
     void Assign(const TBitmap& source);
     // Whether both hold the very same pixels, as a copy does until either is drawn on.
     bool SharesPixelsWith(const TBitmap& other) const { return surface_ && surface_ == other.surface_; }
+    // Whether drawing either gives the same picture, known without a look at a pixel: both hold the
+    // very same pixels and leave the same ones out.
+    bool DrawsLike(const TBitmap& other) const;
 
     // With transparency on, pixels of this colour are left out when the bitmap is drawn. The
     // automatic colour is that of the bottom-left pixel, read when asked.

@@ -54,8 +54,7 @@ TRect TScreenDisplay::OpaqueBox(const TGraphic* picture)
         return picture ? Bounds(0, 0, picture->Width(), picture->Height()) : TRect{};
     }
     for (const auto& kept : opaqueBoxes_) {
-        if (kept->Copy.SharesPixelsWith(*bitmap) && kept->Copy.Transparent() &&
-            kept->Copy.TransparentColor() == bitmap->TransparentColor()) {
+        if (kept->Copy.DrawsLike(*bitmap)) {
             return kept->Box;
         }
     }
@@ -133,16 +132,6 @@ void TScreenDisplay::KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt
     const TPixelView capture = WorkBitmap->Pixels();
     const TPixelView saved = BackBitmap->PixelsForReading();
     const TPixelView shown = ShownBitmap->PixelsForReading();
-    const auto restore = [&](auto near) {
-        for (int32_t row = 0; row < part.Height(); ++row) {
-            TColor32* now = capture.Row(inCapture.Top + row) + inCapture.Left;
-            const TColor32* background = saved.Row(inSaved.Top + row) + inSaved.Left;
-            const TColor32* picture = shown.Row(inSaved.Top + row) + inSaved.Left;
-            for (int32_t x = 0; x < part.Width(); ++x) {
-                now[x] = near(now[x], picture[x]) ? background[x] : now[x];
-            }
-        }
-    };
     if (error == 0) {
         for (int32_t row = 0; row < part.Height(); ++row) {
             ReplaceRowWhereEqual(capture.Row(inCapture.Top + row) + inCapture.Left,
@@ -151,11 +140,19 @@ void TScreenDisplay::KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt
         }
         return;
     }
-    restore([error](TColor32 a, TColor32 b) {
+    const auto near = [error](TColor32 a, TColor32 b) {
         const auto within = [](uint8_t x, uint8_t y, uint8_t most) { return (x > y ? x - y : y - x) <= most; };
         return within(RedOf(a), RedOf(b), RedOf(error)) && within(GreenOf(a), GreenOf(b), GreenOf(error)) &&
                within(BlueOf(a), BlueOf(b), BlueOf(error));
-    });
+    };
+    for (int32_t row = 0; row < part.Height(); ++row) {
+        TColor32* now = capture.Row(inCapture.Top + row) + inCapture.Left;
+        const TColor32* background = saved.Row(inSaved.Top + row) + inSaved.Left;
+        const TColor32* picture = shown.Row(inSaved.Top + row) + inSaved.Left;
+        for (int32_t x = 0; x < part.Width(); ++x) {
+            now[x] = near(now[x], picture[x]) ? background[x] : now[x];
+        }
+    }
 }
 
 void TScreenDisplay::SaveBackground()

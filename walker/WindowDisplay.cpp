@@ -34,12 +34,6 @@ bool SamePixels(const TBitmap& a, const TBitmap& b)
     return true;
 }
 
-// Whether two bitmaps with the same pixels leave the same ones out.
-bool SameTransparency(const TBitmap& a, const TBitmap& b)
-{
-    return a.Transparent() == b.Transparent() && (!a.Transparent() || a.TransparentColor() == b.TransparentColor());
-}
-
 // A colour that no pixel of view has, to leave out where nothing is to be left out.
 TColor32 UnusedColour(const TPixelView& view)
 {
@@ -78,7 +72,7 @@ int TWindowDisplay::PictureNumber(const TBitmap& bitmap)
 {
     // The frames shown in turn are copies of the same few bitmaps, found without a look at a pixel.
     for (const auto& kept : pictures_) {
-        if (kept->Copy.SharesPixelsWith(bitmap) && SameTransparency(kept->Copy, bitmap)) {
+        if (kept->Copy.DrawsLike(bitmap)) {
             return kept->Number;
         }
     }

@@ -91,8 +91,8 @@ TX11SingleInstance::~TX11SingleInstance() = default;
 
 bool TX11SingleInstance::Acquire()
 {
-    // A connection of its own is made when the screen is first claimed: a walker in a window of its
-    // own never claims it, and a connection costs some 70 kB.
+    // Set up when the screen is first claimed, which a walker in a window of its own never does; on a
+    // connection of its own only for a display named apart from the windows'.
     if (!impl_) {
         impl_ = std::make_unique<TImpl>(displayName_ ? std::make_unique<ScopedXDisplay>(displayName_->c_str()) : nullptr,
                                         windows_.Connection());
