@@ -101,3 +101,16 @@ void CopyPixelsExceptKey(const TPixelView& dst, TPoint dstAt, const TPixelView& 
     ForEachRun(dst, dstAt, src, srcRect,
                [key](TColor32* to, const TColor32* from, int32_t count) { CopyRowExceptKey(to, from, count, key); });
 }
+
+void CopyRowMasked(TColor32* dst, const TColor32* src, int32_t count, TColor32 mask)
+{
+    int32_t i = 0;
+#if defined(__GNUC__) && (defined(__SSE2__) || defined(__aarch64__))
+    for (; i + 4 <= count; i += 4) {
+        Store(dst + i, Load(src + i) & mask);
+    }
+#endif
+    for (; i < count; ++i) {
+        dst[i] = src[i] & mask;
+    }
+}

@@ -67,3 +67,6 @@ void CopyPixelsExceptKey(const TPixelView& dst, TPoint dstAt, const TPixelView& 
 
 // Each of count pixels of now whose colour (the top byte aside) is picture's becomes background's.
 void ReplaceRowWhereEqual(TColor32* now, const TColor32* picture, const TColor32* background, int32_t count);
+
+// Each of count pixels of src, and-ed with mask, is written to dst: a copy that drops padding bits.
+void CopyRowMasked(TColor32* dst, const TColor32* src, int32_t count, TColor32 mask);

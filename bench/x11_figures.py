@@ -2,6 +2,7 @@
 """Figures of the X11 program beside its peers, oneko and xpenguins. Prints them; asserts nothing.
 
   python3 bench/x11_figures.py BUILD_DIR     (BUILD_DIR: build/native; BENCH_SECONDS: 30 unless set)
+  python3 bench/x11_figures.py NAME=BUILD_DIR NAME=BUILD_DIR ...   (builds side by side, one run)
 
 Method: each program runs alone on a private Xvfb 1024x768x24 of its own, with no window manager, all
 of them at the same time. Running: the walker started with Enter (its peers run from the start), the
@@ -130,14 +131,20 @@ def find_program(name):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
-    build = sys.argv[1]
+    # CPU figures move by a fifth from run to run, so builds are only compared within one run.
+    builds = []
+    for arg in sys.argv[1:]:
+        name, _, path = arg.rpartition("=")
+        builds.append((path, name or "walker"))
     seconds = float(os.environ.get("BENCH_SECONDS", "30"))
-    walker = os.path.join(build, "app", "walker")
-    counter_library = os.path.abspath(os.path.join(build, "bench", "libwalker_alloc_counter.so"))
-    programs = [(label, [walker] + args, True) for label, args in MODES]
+    counter_library = os.path.abspath(os.path.join(builds[0][0], "bench", "libwalker_alloc_counter.so"))
+    programs = []
+    for build, name in builds:
+        walker = os.path.join(build, "app", "walker")
+        programs += [(label.replace("walker", name, 1), [walker] + args, True) for label, args in MODES]
     for label, argv, package in PEERS:
         path = find_program(argv[0])
         if path:

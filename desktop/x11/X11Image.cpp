@@ -170,11 +170,8 @@ void PixelsFromImage(const XImage& image, const TX11PixelFormat& format, const T
         TColor32* row = dst.Row(dstAt.Y + y) + dstAt.X;
         if (native) {
             const char* line = image.data + static_cast<ptrdiff_t>(y) * image.bytes_per_line;
-            std::memcpy(row, line, static_cast<size_t>(image.width) * sizeof(TColor32));
             // At depth 24 the top byte of each word is padding, and padding is not colour.
-            for (int32_t x = 0; x < image.width; ++x) {
-                row[x] &= 0x00ffffff;
-            }
+            CopyRowMasked(row, reinterpret_cast<const TColor32*>(line), image.width, 0x00ffffff);
             continue;
         }
         for (int32_t x = 0; x < image.width; ++x) {

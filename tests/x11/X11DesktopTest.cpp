@@ -20,6 +20,7 @@
 #include "walker/Walker.h"
 // Xlib's macros (None, Bool, Status ...) come last, after every other header has been read.
 #include "desktop/x11/X11Guards.h"
+#include "desktop/x11/X11Image.h"
 
 namespace {
 
@@ -261,6 +262,41 @@ TEST_P(X11Desktop, SharedMemoryOnlyWhereTheServerReachesItAndNothingLeftBehind)
 std::string PathName(const ::testing::TestParamInfo<TPixelPath>& path) { return path.param.Name; }
 
 INSTANTIATE_TEST_SUITE_P(X11, X11Desktop, ::testing::ValuesIn(kPixelPaths), PathName);
+
+TEST(X11Images, ThePaddingByteOfAScreenWordIsNotColour)
+{
+    // A 32-bit word of a depth-24 screen carries its colour in three bytes; whatever the fourth
+    // holds (a window of 32-bit depth leaves its alpha there) must not reach the pixels read.
+    ScopedXDisplay connection(TX11Harness::TestDisplay().c_str());
+    Display* display = connection.Get();
+    const int screen = DefaultScreen(display);
+    ASSERT_EQ(DefaultDepth(display, screen), 24);
+    Visual* visual = DefaultVisual(display, screen);
+    const TX11PixelFormat format(*visual, 24);
+    const auto colour = [](int32_t x, int32_t y) {
+        return Rgb(static_cast<uint8_t>(x * 20), static_cast<uint8_t>(y), 0x5A);
+    };
+    // Widths on both sides of four pixels at a time, and rows that do not lie end to end.
+    for (int32_t width = 1; width <= 9; ++width) {
+        ScopedXImage image = CreateImage(display, visual, 24, width, 2);
+        ASSERT_TRUE(format.IsNative(*image.Get()));
+        for (int32_t y = 0; y < 2; ++y) {
+            auto* words = reinterpret_cast<uint32_t*>(image.Get()->data + y * image.Get()->bytes_per_line);
+            for (int32_t i = 0; i < width; ++i) {
+                words[i] = 0xAB000000u | colour(i, y);
+            }
+        }
+        TPixelBuffer out(width + 2, 3, Rgb(1, 2, 3));
+        PixelsFromImage(*image.Get(), format, out.View(), Point(1, 1));
+        for (int32_t y = 0; y < 3; ++y) {
+            for (int32_t i = 0; i < width + 2; ++i) {
+                const bool inside = i >= 1 && i <= width && y >= 1;
+                EXPECT_EQ(out.At(i, y), inside ? colour(i - 1, y - 1) : Rgb(1, 2, 3))
+                    << "width " << width << " at " << i << "," << y;
+            }
+        }
+    }
+}
 
 // The private X server has two more screens: 1 is 320x240 at 16 bits TrueColor, 2 is 64x64 at
 // 8 bits with a colormap.
