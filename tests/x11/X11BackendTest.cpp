@@ -648,6 +648,62 @@ TEST_F(X11Form1, ATickPaintsNoControlOutsideThePreviewAndAnExposePaintsThemAll)
                             }));
 }
 
+// The preview's pictures kept on the server stand for the same drawing only: whatever changes what
+// the preview looks like shows the change, and a part that takes in the button still paints it.
+TEST_F(X11Form1, APreviewKeptOnTheServerIsShownOnlyWhileItIsDrawnAlike)
+{
+    other_.Key(window_, XK_Return);
+    Settle();
+    ASSERT_TRUE(Form1->Timer1->Enabled());
+    const auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Tick();
+        }
+    };
+    ticks(4);
+    const struct {
+        const char* What;
+        std::function<void()> Change;
+    } cases[] = {
+        {"the frame shown drawn on", [&] {
+             Form1->Image1->Picture()->Bitmap()->Canvas()->FillRect(Bounds(20, 20, 8, 8), 0x00FF0000);
+             Form1->Image1->Invalidate();
+             Settle();
+         }},
+        {"ticks round to that frame again", [&] { ticks(4); }},
+        {"the panel's colour", [&] {
+             Form1->Panel1->SetColor(0x00C0E0FF);
+             Settle();
+         }},
+        {"a tick in the new colour", [&] { ticks(1); }},
+        {"the image moved", [&] {
+             Form1->Image1->SetBounds(3, 3, Form1->Image1->Width(), Form1->Image1->Height());
+             Settle();
+         }},
+        {"ticks after the move", [&] { ticks(4); }},
+        {"a small part over the button's edge", [&] {
+             Form1->InvalidateRect(Bounds(Form1->BitBtn1->Left() - 4, 10, 10, 10));
+             Settle();
+         }},
+    };
+    const TRect button = Form1->BitBtn1->BoundsRect();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TPixelBuffer buttonBefore = ButtonPixels();
+        c.Change();
+        TBitmap expected;
+        expected.SetSize(146, 79);
+        Form1->PaintContent(*expected.Canvas());
+        EXPECT_TRUE(ShowsPixels(other_.Pixels(window_, Bounds(0, 0, 146, 79)), Rect(0, 0, 146, 79),
+                                [&](int32_t x, int32_t y) {
+                                    if (button.Contains(Point(x, y))) {
+                                        return buttonBefore.At(x - button.Left, y - button.Top);
+                                    }
+                                    return expected.Pixels().At(x, y);
+                                }));
+    }
+}
+
 TEST_F(X11Form1, ClosingThroughTheWindowManagerRunsFormCloseAndEndsTheLoop)
 {
     Click();

@@ -79,7 +79,10 @@ struct TKeptPart {
     {
     }
     TRect Area;
-    uint64_t Hash = 0;  // of the pixels, which are kept on the server alone
+    // What the pixels, kept on the server alone, are known by: the signature of the record that
+    // drew them, or a hash of them when they were drawn without one.
+    uint64_t Key = 0;
+    bool Recorded = false;
     ScopedXPixmap Pixmap;
     uint64_t LastUse = 0;
 };
@@ -87,6 +90,7 @@ struct TKeptPart {
 // What painting a window keeps from one paint to the next, so that a repaint makes none of it anew.
 struct TPaintKit {
     TBitmap Picture;  // the window's client area
+    TPaintRecord Record;  // of the last paint, kept for its room
     std::vector<TCaption> Captions;
     std::optional<ScopedXGC> Gc;
     std::vector<std::unique_ptr<TKeptPart>> Kept;
@@ -167,8 +171,11 @@ struct TX11WindowBackend::TImpl {
     void PutPicture(Window window, TPaintKit& kit, TX11Font& font, const TRect& area);
     // Puts part of the kit's picture, which has no text over it, on window: copied from a kept part
     // on the server when that has the same pixels, else sent into the least used one (or a new one)
-    // and copied from there.
-    void PutKeptPart(Window window, TPaintKit& kit, const TRect& part);
+    // and copied from there. With a record, the pixels are known by its signature and are drawn from
+    // it only when no kept part has them.
+    void PutKeptPart(Window window, TPaintKit& kit, const TRect& part, const TPaintRecord* record = nullptr);
+    // The graphics context the kit's copies to window go through, made at its first use.
+    GC KitGc(Window window, TPaintKit& kit);
     // Sends part of the kit's picture to target, its top-left at at.
     void PutPart(Drawable target, TPaintKit& kit, const TRect& part, TPoint at);
     TX11Font& MessageFont();

@@ -80,6 +80,17 @@ void TX11WindowBackend::TImpl::PutPart(Drawable target, TPaintKit& kit, const TR
               static_cast<unsigned>(part.Height()));
 }
 
+GC TX11WindowBackend::TImpl::KitGc(Window window, TPaintKit& kit)
+{
+    if (!kit.Gc) {
+        // No GraphicsExpose or NoExpose events: the sources are whole, so a copy always lands whole.
+        XGCValues values{};
+        values.graphics_exposures = False;
+        kit.Gc.emplace(D(), window, GCGraphicsExposures, values);
+    }
+    return kit.Gc->Get();
+}
+
 void TX11WindowBackend::TImpl::PutPicture(Window window, TPaintKit& kit, TX11Font& font, const TRect& area)
 {
     const int32_t w = kit.Picture.Width();
@@ -88,12 +99,7 @@ void TX11WindowBackend::TImpl::PutPicture(Window window, TPaintKit& kit, TX11Fon
     if (part.IsEmpty()) {
         return;
     }
-    if (!kit.Gc) {
-        // No GraphicsExpose or NoExpose events: the sources are whole, so a copy always lands whole.
-        XGCValues values{};
-        values.graphics_exposures = False;
-        kit.Gc.emplace(D(), window, GCGraphicsExposures, values);
-    }
+    KitGc(window, kit);
     const TPoint at = Point(part.Left, part.Top);
     const bool kept = kit.Captions.empty() && part.Width() * part.Height() <= kKeptPartPixels;
     if (kept) {
@@ -128,12 +134,15 @@ void TX11WindowBackend::TImpl::PutPicture(Window window, TPaintKit& kit, TX11Fon
     X.ThrowReceived("Painting the window");
 }
 
-void TX11WindowBackend::TImpl::PutKeptPart(Window window, TPaintKit& kit, const TRect& part)
+void TX11WindowBackend::TImpl::PutKeptPart(Window window, TPaintKit& kit, const TRect& part,
+                                           const TPaintRecord* record)
 {
-    const uint64_t hash = PartHash(kit.Picture.PixelsForReading(), part);
+    GC gc = KitGc(window, kit);
+    const bool recorded = record != nullptr;
+    const uint64_t key = recorded ? record->Signature() : PartHash(kit.Picture.PixelsForReading(), part);
     TKeptPart* use = nullptr;
     for (const auto& kept : kit.Kept) {
-        if (kept->Area == part && kept->Hash == hash) {
+        if (kept->Area == part && kept->Recorded == recorded && kept->Key == key) {
             use = kept.get();
             break;
         }
@@ -152,11 +161,15 @@ void TX11WindowBackend::TImpl::PutKeptPart(Window window, TPaintKit& kit, const 
             use = least->get();
         }
         use->Area = part;
-        use->Hash = hash;
+        use->Key = key;
+        use->Recorded = recorded;
+        if (recorded) {
+            record->Replay(*kit.Picture.Canvas());
+        }
         PutPart(use->Pixmap.Get(), kit, part, Point(0, 0));
     }
     use->LastUse = ++kit.Paints;
-    XCopyArea(D(), use->Pixmap.Get(), window, kit.Gc->Get(), 0, 0, static_cast<unsigned>(part.Width()),
+    XCopyArea(D(), use->Pixmap.Get(), window, gc, 0, 0, static_cast<unsigned>(part.Width()),
               static_cast<unsigned>(part.Height()), part.Left, part.Top);
 }
 
@@ -168,14 +181,29 @@ void TX11WindowBackend::TImpl::PaintForm(TFormRecord& record)
     record.DirtyPart = TRect{};
     TPaintKit& kit = record.Paint;
     kit.Picture.SetSize(form.ClientWidth(), form.ClientHeight());
+    // A button outside the area keeps what the window shows of it, its caption too.
+    const auto paintsButton = [&](const std::pair<TBitBtn* const, TFormRecord*>& entry) {
+        const TBitBtn& button = *entry.first;
+        return entry.second == &record && button.Visible() && !Intersection(button.BoundsRect(), area).IsEmpty();
+    };
+    const TRect part = Intersection(area, Bounds(0, 0, form.ClientWidth(), form.ClientHeight()));
+    // A small part without text, such as the preview on each tick, is recorded rather than painted:
+    // its pixels are drawn only when no part kept on the server was drawn by the same record.
+    if (part.Width() * part.Height() <= kKeptPartPixels && std::none_of(Buttons.begin(), Buttons.end(), paintsButton) &&
+        form.RecordPaint(kit.Record, part)) {
+        PutKeptPart(record.Handle.Get(), kit, part, &kit.Record);
+        kit.Record.Clear();
+        X.ThrowReceived("Painting the window");
+        return;
+    }
+    kit.Record.Clear();
     form.PaintContent(*kit.Picture.Canvas(), area);
     kit.Captions.clear();
     for (const auto& entry : Buttons) {
-        TBitBtn& button = *entry.first;
-        // A button outside the area keeps what the window shows of it, its caption too.
-        if (entry.second != &record || !button.Visible() || Intersection(button.BoundsRect(), area).IsEmpty()) {
+        if (!paintsButton(entry)) {
             continue;
         }
+        TBitBtn& button = *entry.first;
         TButtonLook look;
         look.Focused = record.Focused == &button;
         look.Default = form.DefaultButton() == &button;
