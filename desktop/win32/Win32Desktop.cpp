@@ -10,6 +10,7 @@
 namespace {
 
 std::optional<TRect> screenRect;
+std::optional<int> screenBitsPerPixel;  // the display's depth, read once until the display changes
 
 // GDI objects freed lately, kept for the next of their kind instead of being made again, the latest
 // freed last; when full, the oldest goes. Never destroyed, so that an object freed while the program
@@ -64,7 +65,10 @@ public:
     // A screen of 16 bits or fewer keeps 5 or 6 bits a channel, rounded or cut as its driver does.
     TColor32 ColourError() override
     {
-        return ::GetDeviceCaps(dc_.Get(), BITSPIXEL) * ::GetDeviceCaps(dc_.Get(), PLANES) >= 24 ? 0 : Rgb(8, 8, 8);
+        if (!screenBitsPerPixel) {
+            screenBitsPerPixel = ::GetDeviceCaps(dc_.Get(), BITSPIXEL) * ::GetDeviceCaps(dc_.Get(), PLANES);
+        }
+        return *screenBitsPerPixel >= 24 ? 0 : Rgb(8, 8, 8);
     }
 
 private:
@@ -122,7 +126,11 @@ TRect ScreenRect()
     return *screenRect;
 }
 
-void ScreenChanged() { screenRect.reset(); }
+void ScreenChanged()
+{
+    screenRect.reset();
+    screenBitsPerPixel.reset();
+}
 
 HRGN RegionHandle(const TRegion& region) { return dynamic_cast<const TWin32Region&>(region).Handle(); }
 

@@ -52,7 +52,8 @@ public:
 };
 
 // The screen in screen coordinates. Each reading of the system's metrics costs Wine several round
-// trips to its server, so the size is read once and again only after the display has changed.
+// trips to its server, so the size, like the depth, is read once and again only after the display
+// has changed.
 TRect ScreenRect();
 // Says the display has changed: a window of the program was sent WM_DISPLAYCHANGE.
 void ScreenChanged();
