@@ -63,20 +63,27 @@ public:
 
     // Settled: nothing left to paint in our windows or the desktop's, the desktop's thread (in
     // another process) has answered a message since, and the screen reads the same twice running,
-    // since Wine puts a window's painting on the screen when its thread next goes idle.
+    // since Wine puts a window's painting on the screen when its thread next goes idle. The
+    // desktop's thread may put its painting there a while after it has answered, on a busy machine
+    // later than the next reading, so after it has painted the screen must stay the same longer.
     void ProcessMessages() override
     {
         const DWORD deadline = ::GetTickCount() + 10000;
         const TRect screen = Rect(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
         TPixelBuffer last;
+        DWORD sameSince = 0;
+        bool desktopPainted = false;
         for (;;) {
             Pump();
+            desktopPainted = desktopPainted || ::GetUpdateRect(::GetDesktopWindow(), nullptr, FALSE);
             if (!AnythingToPaint() && DesktopAnswers() && !AnythingToPaint()) {
                 TPixelBuffer now = Capture(screen);
-                if (SameScreen(last, now)) {
+                if (!SameScreen(last, now)) {
+                    last = std::move(now);
+                    sameSince = ::GetTickCount();
+                } else if (!desktopPainted || ::GetTickCount() - sameSince >= kDesktopSettles) {
                     return;
                 }
-                last = std::move(now);
             } else {
                 last = TPixelBuffer();
             }
@@ -105,6 +112,9 @@ public:
     }
 
 private:
+    // How long the screen must stay the same after the desktop's thread has painted.
+    static constexpr DWORD kDesktopSettles = 150;
+
     bool AnythingToPaint() const
     {
         if (::GetUpdateRect(::GetDesktopWindow(), nullptr, FALSE)) {
