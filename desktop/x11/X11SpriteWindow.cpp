@@ -183,6 +183,13 @@ void TX11SpriteWindow::Show(int picture, TPoint p)
     const Window window = window_->Get();
     const bool changed = picture != shown_;
     const bool moved = !mapped_ || p != at_;
+    // A new picture in a new place: in the frame, where no one is told, the window is off while it
+    // changes, so the server neither copies the old picture along nor paints the new one twice, and
+    // mapping it again paints it once.
+    const bool remap = frame_ && changed && moved && mapped_;
+    if (remap) {
+        XUnmapWindow(display, window);
+    }
     if (changed) {
         XSetWindowBackgroundPixmap(display, window, pictures_[static_cast<size_t>(picture)]->Colour.Get());
     }
@@ -199,8 +206,10 @@ void TX11SpriteWindow::Show(int picture, TPoint p)
     } else if (moved && frame_) {
         XShapeOffsetShape(display, frame_->Get(), ShapeBounding, p.X - at_.X, p.Y - at_.Y);
     }
-    // What the window showed is kept where it stays, and moved with it.
-    if (changed && mapped_) {
+    // Otherwise what the window showed is kept where it stays, and moved with it.
+    if (remap) {
+        XMapWindow(display, window);
+    } else if (changed && mapped_) {
         XClearWindow(display, window);
     }
     shown_ = picture;

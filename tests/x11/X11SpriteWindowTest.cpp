@@ -456,12 +456,14 @@ TEST_P(X11SpriteWindow, ShowSendsAFewSmallRequestsAndNoPixels)
     };
     const std::vector<std::string> first = {"ChangeWindowAttributes", "ConfigureWindow x y", "ShapeMask",
                                             "ConfigureWindow stack", "MapWindow"};
+    const std::vector<std::string> nextFramed = {"UnmapWindow", "ChangeWindowAttributes", "ConfigureWindow x y",
+                                                 "ShapeMask", "MapWindow"};
     const std::vector<std::string> next = {"ChangeWindowAttributes", "ConfigureWindow x y", "ShapeMask", "ClearArea"};
     const std::vector<std::string> inPlace = {"ChangeWindowAttributes", "ShapeMask", "ClearArea"};
     const std::vector<TStep> steps = {
         {"first call: picture, place, on the screen raised", 0, {200, 200}, first, first},
         {"moved", 0, {196, 202}, {"ConfigureWindow x y", "ShapeOffset"}, {"ConfigureWindow x y"}},
-        {"next picture, moved", 1, {192, 204}, next, next},
+        {"next picture, moved", 1, {192, 204}, nextFramed, next},
         {"next picture in place", 0, {192, 204}, inPlace, inPlace},
         {"nothing changed", 0, {192, 204}, {}, {}},
     };
@@ -478,6 +480,7 @@ TEST_P(X11SpriteWindow, ShowSendsAFewSmallRequestsAndNoPixels)
         switch (r.Major) {
         case X_ChangeWindowAttributes: return "ChangeWindowAttributes";
         case X_MapWindow: return "MapWindow";
+        case X_UnmapWindow: return "UnmapWindow";
         case X_ClearArea: return "ClearArea";
         case X_PutImage: return "PutImage";
         case X_ConfigureWindow: {
