@@ -6,11 +6,13 @@
 #include "base/Format.h"
 
 // Xlib's own headers last: their macros would rewrite names in ours.
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 
 TX11SpriteVisual ChooseSpriteVisual(Display* display, int screen, bool compositing)
 {
     TX11SpriteVisual chosen;
+    chosen.Composited = compositing;
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
@@ -80,13 +82,39 @@ TX11SpriteWindow::TX11SpriteWindow(ScopedXDisplay& connection, int screen, const
         attributes.colormap = colormap_->Get();
         mask |= CWColormap;
     }
+    int fixesErrors = 0;
+    int fixesMajor = 0;
+    int fixesMinor = 0;
+    // Without XFixes a compositing manager's coming would go unseen, and the frame with it.
+    const bool framed = !visual.Composited && XFixesQueryExtension(display, &fixesEvents_, &fixesErrors) &&
+                        XFixesQueryVersion(display, &fixesMajor, &fixesMinor) && fixesMajor >= 1;
+    Window parent = root_;
+    if (framed) {
+        frame_ = std::make_unique<ScopedXWindow>(
+            display, XCreateWindow(display, root_, 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)),
+                                   static_cast<unsigned>(DisplayHeight(display, screen)), 0, depth_, InputOutput,
+                                   visual_, mask, &attributes));
+        XShapeCombineRectangles(display, frame_->Get(), ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+        XShapeCombineRectangles(display, frame_->Get(), ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+        const std::string selection = Format("_NET_WM_CM_S%d", screen);
+        compositorSelection_ = XInternAtom(display, selection.c_str(), False);
+        XFixesSelectSelectionInput(display, root_, compositorSelection_, XFixesSetSelectionOwnerNotifyMask);
+        parent = frame_->Get();
+    } else {
+        fixesEvents_ = -1;
+    }
     window_ = std::make_unique<ScopedXWindow>(
-        display, XCreateWindow(display, root_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+        display, XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                                depth_, InputOutput, visual_, mask, &attributes));
     XShapeCombineRectangles(display, window_->Get(), ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    if (framed) {
+        // Shown or not, the frame's shape decides; the picture's window is mapped for good.
+        XMapWindow(display, window_->Get());
+    }
     x_.Check("Making the walker's window");
+    // The root's own events tell of its size changing, which the frame follows.
     if (live_.empty()) {
-        XSelectInput(display, root_, SubstructureNotifyMask);
+        XSelectInput(display, root_, SubstructureNotifyMask | StructureNotifyMask);
     }
     live_.push_back(this);
 }
@@ -98,7 +126,11 @@ TX11SpriteWindow::~TX11SpriteWindow()
     if (live_.empty()) {
         XSelectInput(display, root_, NoEventMask);
     }
+    if (live_.empty() && compositorSelection_ != None) {
+        XFixesSelectSelectionInput(display, root_, compositorSelection_, 0);
+    }
     window_.reset();
+    frame_.reset();
     pictures_.clear();
     colormap_.reset();
     // The window goes from the screen now, not whenever the connection next sends something.
@@ -149,29 +181,76 @@ void TX11SpriteWindow::Show(int picture, TPoint p)
     x_.ThrowReceived("Showing the walker's window");
     Display* display = x_.Get();
     const Window window = window_->Get();
-    if (picture != shown_) {
-        const TPicture& next = *pictures_[static_cast<size_t>(picture)];
-        XSetWindowBackgroundPixmap(display, window, next.Colour.Get());
-        XShapeCombineMask(display, window, ShapeBounding, 0, 0, next.Mask.Get(), ShapeSet);
-        if (mapped_) {
-            XClearWindow(display, window);
-        }
-        shown_ = picture;
+    const bool changed = picture != shown_;
+    const bool moved = !mapped_ || p != at_;
+    // A new picture in a new place: in the frame, where no one is told, the window is off while it
+    // changes, so the server neither copies the old picture along nor paints the new one twice, and
+    // mapping it again paints it once.
+    const bool remap = frame_ && changed && moved && mapped_;
+    if (remap) {
+        XUnmapWindow(display, window);
     }
-    if (!mapped_ || p != at_) {
+    if (changed) {
+        XSetWindowBackgroundPixmap(display, window, pictures_[static_cast<size_t>(picture)]->Colour.Get());
+    }
+    if (moved) {
         XMoveWindow(display, window, p.X, p.Y);
-        at_ = p;
     }
+    if (changed) {
+        const Pixmap mask = pictures_[static_cast<size_t>(picture)]->Mask.Get();
+        if (frame_) {
+            XShapeCombineMask(display, frame_->Get(), ShapeBounding, p.X, p.Y, mask, ShapeSet);
+        } else {
+            XShapeCombineMask(display, window, ShapeBounding, 0, 0, mask, ShapeSet);
+        }
+    } else if (moved && frame_) {
+        XShapeOffsetShape(display, frame_->Get(), ShapeBounding, p.X - at_.X, p.Y - at_.Y);
+    }
+    // Otherwise what the window showed is kept where it stays, and moved with it.
+    if (remap) {
+        XMapWindow(display, window);
+    } else if (changed && mapped_) {
+        XClearWindow(display, window);
+    }
+    shown_ = picture;
+    at_ = p;
     if (!mapped_) {
-        XMapRaised(display, window);
+        XMapRaised(display, Handle());
         mapped_ = true;
     }
     // Not flushed here: the tick's pointer query, or the loop before it waits, sends it.
 }
 
+// The picture's window becomes the root's child, where the frame stood in the stacking, and the frame goes.
+void TX11SpriteWindow::LeaveFrame()
+{
+    Display* display = x_.Get();
+    const Window window = window_->Get();
+    if (!mapped_) {
+        XUnmapWindow(display, window);
+    }
+    if (shown_ >= 0) {
+        XShapeCombineMask(display, window, ShapeBounding, 0, 0, pictures_[static_cast<size_t>(shown_)]->Mask.Get(),
+                          ShapeSet);
+    }
+    XReparentWindow(display, window, root_, at_.X, at_.Y);
+    XWindowChanges stacking{};
+    stacking.sibling = frame_->Get();
+    stacking.stack_mode = Above;
+    XConfigureWindow(display, window, CWSibling | CWStackMode, &stacking);
+    frame_.reset();
+    fixesEvents_ = -1;
+}
+
 void TX11SpriteWindow::HandleEvent(const XEvent& event)
 {
-    const Window own = window_->Get();
+    if (fixesEvents_ >= 0 && event.type == fixesEvents_ + XFixesSelectionNotify) {
+        if (reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).owner != None) {
+            LeaveFrame();
+        }
+        return;
+    }
+    const Window own = Handle();
     switch (event.type) {
     case MapNotify:
         if (event.xmap.window != own && !event.xmap.override_redirect) {
@@ -180,6 +259,13 @@ void TX11SpriteWindow::HandleEvent(const XEvent& event)
         return;
     case ConfigureNotify: {
         const XConfigureEvent& configure = event.xconfigure;
+        if (configure.window == root_) {
+            if (frame_) {
+                XResizeWindow(x_.Get(), frame_->Get(), static_cast<unsigned>(configure.width),
+                              static_cast<unsigned>(configure.height));
+            }
+            return;
+        }
         if (configure.window == own || configure.override_redirect) {
             return;
         }
@@ -213,7 +299,7 @@ void TX11SpriteWindow::RaiseIfCovered()
 {
     // Raising a window already on top changes nothing and tells no one, so a guess costs one small request.
     if (covered_ && mapped_) {
-        XRaiseWindow(x_.Get(), window_->Get());
+        XRaiseWindow(x_.Get(), Handle());
     }
     covered_ = false;
 }

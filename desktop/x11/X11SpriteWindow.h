@@ -18,6 +18,7 @@ struct TX11SpriteVisual {
     Visual* Kind = nullptr;
     int Depth = 0;
     bool Alpha = false;
+    bool Composited = false;  // a compositing manager ran when it was chosen
     // Why no sprite window can be made on the screen, in a sentence for the user; empty when one can.
     std::string Unavailable;
 };
@@ -30,6 +31,12 @@ TX11SpriteVisual ChooseSpriteVisual(Display* display, int screen, bool compositi
 // It puts itself back on top when a window of another program is mapped or restacked, which it
 // learns from the root's events that its desktop hands to HandleEvent; override-redirect windows
 // (menus, tooltips, other sprite windows) are left above it. It must go before its connection.
+//
+// The root's events would report each of its own moves too, a wake-up and a write of the server's
+// on every tick. So while no compositing manager runs, the picture moves inside a frame: a window as
+// large as the screen that never moves, cut to the picture's shape where the picture stands. A
+// compositing manager would keep a copy of all the frame's pixels, so when one comes the picture
+// becomes the root's child itself, as it is from the start under one.
 class TX11SpriteWindow : public TSpriteWindow {
 public:
     // live: the sprite windows of this connection, which this one joins while it exists; the root's
@@ -47,10 +54,13 @@ public:
     // request is then still to be sent).
     void RaiseIfCovered();
 
-    Window Handle() const { return window_->Get(); }
+    // The root's child: the frame, or the picture's window when there is none.
+    Window Handle() const { return (frame_ ? frame_ : window_)->Get(); }
 
 private:
     struct TPicture;
+
+    void LeaveFrame();
 
     ScopedXDisplay& x_;
     Window root_;
@@ -62,7 +72,10 @@ private:
     unsigned long opaque_;  // the alpha bits of a pixel that hides what lies beneath
     std::vector<TX11SpriteWindow*>& live_;
     std::unique_ptr<ScopedXColormap> colormap_;
-    std::unique_ptr<ScopedXWindow> window_;
+    std::unique_ptr<ScopedXWindow> frame_;
+    std::unique_ptr<ScopedXWindow> window_;  // the picture's, in the frame while there is one
+    int fixesEvents_ = -1;  // XFixes' first event number, while it watches for a compositing manager
+    Atom compositorSelection_ = 0;  // the selection a compositing manager owns, once watched
     std::vector<std::unique_ptr<TPicture>> pictures_;
     int shown_ = -1;
     TPoint at_;

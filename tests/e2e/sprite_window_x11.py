@@ -53,8 +53,9 @@ class Compositor:
 
 
 def sprite_windows():
-    """The root's children of the sprite's size that are override-redirect: id -> (x, y, shown)."""
-    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    """The windows of the sprite's size that are override-redirect, the root's children or in a frame of their
+    own: id -> (x, y, shown)."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
     found = {}
     for window in re.findall(rf"^\s+(0x[0-9a-f]+) .*\s{SPRITE_W}x{SPRITE_H}[+-]", tree, re.M):
         info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout

@@ -315,6 +315,13 @@ protected:
                                    shot));
     }
 
+    TRect Placed(Window w)
+    {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(Other(), w, &attributes);
+        return Bounds(attributes.x, attributes.y, attributes.width, attributes.height);
+    }
+
     // The root's children from the bottom up.
     std::vector<Window> Stacking()
     {
@@ -438,20 +445,27 @@ TEST_P(X11SpriteWindow, ShowsEachPictureWhereItIsPutAndLeavesNothingBehind)
 
 TEST_P(X11SpriteWindow, ShowSendsAFewSmallRequestsAndNoPixels)
 {
-    // One table row per call: the requests it sends, by name, in order.
+    // One table row per call: the requests it sends, by name, in order. Without a compositing
+    // manager the picture moves in a frame that is cut to it; under one, the picture's window is cut.
     struct TStep {
         const char* Name;
         int Picture;
         TPoint At;
-        std::vector<std::string> Requests;
+        std::vector<std::string> Framed;
+        std::vector<std::string> Composited;
     };
+    const std::vector<std::string> first = {"ChangeWindowAttributes", "ConfigureWindow x y", "ShapeMask",
+                                            "ConfigureWindow stack", "MapWindow"};
+    const std::vector<std::string> nextFramed = {"UnmapWindow", "ChangeWindowAttributes", "ConfigureWindow x y",
+                                                 "ShapeMask", "MapWindow"};
+    const std::vector<std::string> next = {"ChangeWindowAttributes", "ConfigureWindow x y", "ShapeMask", "ClearArea"};
+    const std::vector<std::string> inPlace = {"ChangeWindowAttributes", "ShapeMask", "ClearArea"};
     const std::vector<TStep> steps = {
-        {"first call: picture, place, on the screen raised", 0, {200, 200},
-         {"ChangeWindowAttributes", "ShapeMask", "ConfigureWindow x y", "ConfigureWindow stack", "MapWindow"}},
-        {"moved", 0, {196, 202}, {"ConfigureWindow x y"}},
-        {"next picture, moved", 1, {192, 204}, {"ChangeWindowAttributes", "ShapeMask", "ClearArea", "ConfigureWindow x y"}},
-        {"next picture in place", 0, {192, 204}, {"ChangeWindowAttributes", "ShapeMask", "ClearArea"}},
-        {"nothing changed", 0, {192, 204}, {}},
+        {"first call: picture, place, on the screen raised", 0, {200, 200}, first, first},
+        {"moved", 0, {196, 202}, {"ConfigureWindow x y", "ShapeOffset"}, {"ConfigureWindow x y"}},
+        {"next picture, moved", 1, {192, 204}, nextFramed, next},
+        {"next picture in place", 0, {192, 204}, inPlace, inPlace},
+        {"nothing changed", 0, {192, 204}, {}, {}},
     };
     int shapeMajor = 0;
     int firstEvent = 0;
@@ -459,11 +473,14 @@ TEST_P(X11SpriteWindow, ShowSendsAFewSmallRequestsAndNoPixels)
     ASSERT_TRUE(XQueryExtension(Other(), "SHAPE", &shapeMajor, &firstEvent, &firstError));
     const auto name = [shapeMajor](const TRequestRecorder::TRequest& r) -> std::string {
         if (r.Major == shapeMajor) {
-            return r.Minor == X_ShapeMask ? "ShapeMask" : "Shape " + std::to_string(r.Minor);
+            return r.Minor == X_ShapeMask     ? "ShapeMask"
+                   : r.Minor == X_ShapeOffset ? "ShapeOffset"
+                                              : "Shape " + std::to_string(r.Minor);
         }
         switch (r.Major) {
         case X_ChangeWindowAttributes: return "ChangeWindowAttributes";
         case X_MapWindow: return "MapWindow";
+        case X_UnmapWindow: return "UnmapWindow";
         case X_ClearArea: return "ClearArea";
         case X_PutImage: return "PutImage";
         case X_ConfigureWindow: {
@@ -488,10 +505,47 @@ TEST_P(X11SpriteWindow, ShowSendsAFewSmallRequestsAndNoPixels)
             names.push_back(name(r));
             bytes += r.Bytes;
         }
-        EXPECT_EQ(names, step.Requests);
+        EXPECT_EQ(names, GetParam() == TMode::Composited ? step.Composited : step.Framed);
         EXPECT_LE(bytes, 100u) << "a picture is " << kWidth * kHeight * 4 << " bytes";
     }
     EXPECT_TRUE(ScreenShows(shown_));
+}
+
+// The root's watchers, this program among them, would otherwise be told of every move, which costs
+// a wake-up and a write of the server's on each tick; a screen that grows widens the frame.
+TEST_P(X11SpriteWindow, MovesAreNotToldToTheRootsWatchers)
+{
+    if (GetParam() == TMode::Composited) {
+        GTEST_SKIP() << "under a compositing manager the picture's window is the root's child, and its moves are told";
+    }
+    XSelectInput(Other(), Root(), SubstructureNotifyMask);
+    other_.Check("Watching the root");
+    for (const TShowStep& step : Walk()) {
+        Show(step.Picture, step.At);
+    }
+    EXPECT_TRUE(ScreenShows(screenRect_));
+    desktop_.Sync();
+    other_.Check("Reading what the root's watchers were told");
+    std::vector<int> told;
+    while (XPending(Other())) {
+        XEvent event;
+        XNextEvent(Other(), &event);
+        told.push_back(event.type);
+    }
+    EXPECT_EQ(told, std::vector<int>{MapNotify}) << "the frame's map, and nothing after it";
+
+    XEvent grown{};
+    grown.xconfigure.type = ConfigureNotify;
+    grown.xconfigure.event = Root();
+    grown.xconfigure.window = Root();
+    grown.xconfigure.width = screenRect_.Width() + 200;
+    grown.xconfigure.height = screenRect_.Height() + 100;
+    XSendEvent(Other(), Root(), False, StructureNotifyMask, &grown);
+    other_.Check("Telling of a larger screen");
+    desktop_.Sync();
+    desktop_.HandleEvents();
+    desktop_.Sync();
+    EXPECT_EQ(Placed(SpriteHandle()), Bounds(0, 0, grown.xconfigure.width, grown.xconfigure.height));
 }
 
 TEST_P(X11SpriteWindow, ClicksAndThePointerGoToTheWindowBeneath)
@@ -585,6 +639,11 @@ TEST_P(X11SpriteWindow, ACompositingManagerComingOrGoingKeepsThePicture)
         compositor_ = std::make_unique<TCompositor>();
     }
     EXPECT_TRUE(ScreenShows(Rect(480, 280, 560, 350)));
+    if (compositor_->Running()) {
+        // The frame, whose pixels the compositing manager would copy whole, is gone.
+        EXPECT_EQ(Placed(SpriteHandle()), shown_);
+        EXPECT_TRUE(IsAbove(SpriteHandle(), pattern_->Get()));
+    }
     Show(0, Point(510, 305));
     EXPECT_TRUE(ScreenShows(Rect(480, 280, 560, 350)));
 }
