@@ -177,17 +177,12 @@ TX11Desktop::~TX11Desktop() = default;
 
 bool TX11Desktop::GetCursorPos(TPoint& p)
 {
-    Window root = None;
-    Window child = None;
-    int rootX = 0;
-    int rootY = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned int mask = 0;
-    if (!XQueryPointer(x_->Get(), x_->Root, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask)) {
+    int x = 0;
+    int y = 0;
+    if (!x_->Connection.Pointer(x_->Root, x, y)) {
         return false;
     }
-    p = Point(rootX, rootY);
+    p = Point(x, y);
     return true;
 }
 
@@ -294,6 +289,7 @@ void TX11Desktop::RaiseCoveredSpriteWindows()
 void TX11Desktop::HandleEvents()
 {
     Display* display = x_->Get();
+    x_->Connection.EndTurn();
     XEventsQueued(display, QueuedAfterReading);
     do {
         while (XEventsQueued(display, QueuedAlready) > 0) {
@@ -302,8 +298,6 @@ void TX11Desktop::HandleEvents()
             HandleEvent(event);
         }
         RaiseCoveredSpriteWindows();
-        // What the handlers asked goes out, and what the flush reads in is handled now: the
-        // descriptor would not show it.
         x_->Connection.Flush();
     } while (XEventsQueued(display, QueuedAlready) > 0);
 }
