@@ -104,7 +104,11 @@ public:
             return;
         }
         const TPoint at = Point(clip.Left + dx, clip.Top + dy);
-        if (XImage* shared = x_.Shared ? x_.Shared->Fit(clip.Width(), clip.Height(), kReading) : nullptr) {
+        XImage* shared =
+            x_.Shared ? x_.Shared->Fit(clip.Width(), clip.Height(), TX11SharedImage::kFilledByServer, kReading) : nullptr;
+        // A tick reads the pointer soon after the screen: asked now, its answer comes with the pixels.
+        x_.Connection.AskPointer(x_.Root);
+        if (shared) {
             const bool read = x_.Shared->Read(x_.Root, clip.Left, clip.Top);
             x_.Connection.ThrowReceived(kReading);
             if (!read) {
@@ -134,7 +138,8 @@ public:
             return;
         }
         const TPoint at = Point(clip.Left + dx, clip.Top + dy);
-        XImage* shared = x_.Shared ? x_.Shared->Fit(clip.Width(), clip.Height(), kDrawing) : nullptr;
+        XImage* shared =
+            x_.Shared ? x_.Shared->Fit(clip.Width(), clip.Height(), TX11SharedImage::kFilledHere, kDrawing) : nullptr;
         XImage* image = shared ? shared : x_.Written.Get();
         // The image of the last write is used again when the pixels fit in it, as a tick's do.
         if (!image || image->width < clip.Width() || image->height < clip.Height()) {

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlibint.h>
+#include <X11/extensions/shmproto.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
@@ -65,6 +66,29 @@ uint64_t QueuePointerQuery(Display* display, Window window)
     auto* request = static_cast<xResourceReq*>(_XGetRequest(display, X_QueryPointer, SIZEOF(xResourceReq)));
     if (request) {
         request->id = window;
+    }
+    const uint64_t number = X_DPY_GET_REQUEST(display);
+    UnlockDisplay(display);
+    return number;
+}
+
+uint64_t QueueShmGetImage(Display* display, int majorOpcode, Drawable from, int x, int y, unsigned width,
+                               unsigned height, unsigned long segment)
+{
+    LockDisplay(display);
+    auto* request = static_cast<xShmGetImageReq*>(_XGetRequest(display, X_ShmGetImage, sz_xShmGetImageReq));
+    if (request) {
+        request->reqType = static_cast<CARD8>(majorOpcode);
+        request->shmReqType = X_ShmGetImage;
+        request->drawable = from;
+        request->x = static_cast<INT16>(x);
+        request->y = static_cast<INT16>(y);
+        request->width = static_cast<CARD16>(width);
+        request->height = static_cast<CARD16>(height);
+        request->planeMask = ~CARD32{0};
+        request->format = ZPixmap;
+        request->shmseg = segment;
+        request->offset = 0;
     }
     const uint64_t number = X_DPY_GET_REQUEST(display);
     UnlockDisplay(display);

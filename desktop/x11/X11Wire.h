@@ -14,6 +14,8 @@ void SendBuffered(Display* display);
 
 // Each returns the request's number, for TakeReply; they are written with the next send.
 uint64_t QueuePointerQuery(Display* display, Window window);
+uint64_t QueueShmGetImage(Display* display, int majorOpcode, Drawable from, int x, int y, unsigned width,
+                               unsigned height, unsigned long segment);
 
 // Waits for the reply to the request, sent already; null when it came back as an error (which goes to
 // Xlib's error handler as Xlib's own would) or not at all. The caller frees it with free().
