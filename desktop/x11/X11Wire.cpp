@@ -108,10 +108,11 @@ void* TakeReply(Display* display, uint64_t request)
         std::free(error);
     }
     Received(display, request);
-    UnlockDisplay(display);
+    // Xlib's handler of a lost connection expects the display locked, as Xlib's own reader has it.
     if (xcb_connection_has_error(connection)) {
         _XIOError(display);
     }
+    UnlockDisplay(display);
     return reply;
 }
 
