@@ -104,7 +104,11 @@ public:
             return;
         }
         const TPoint at = Point(clip.Left + dx, clip.Top + dy);
-        if (XImage* shared = x_.Shared ? x_.Shared->Fit(clip.Width(), clip.Height(), kReading) : nullptr) {
+        XImage* shared =
+            x_.Shared ? x_.Shared->Fit(clip.Width(), clip.Height(), TX11SharedImage::kFilledByServer, kReading) : nullptr;
+        // A tick reads the pointer soon after the screen: asked now, its answer comes with the pixels.
+        x_.Connection.AskPointer(x_.Root);
+        if (shared) {
             const bool read = x_.Shared->Read(x_.Root, clip.Left, clip.Top);
             x_.Connection.ThrowReceived(kReading);
             if (!read) {
@@ -134,7 +138,8 @@ public:
             return;
         }
         const TPoint at = Point(clip.Left + dx, clip.Top + dy);
-        XImage* shared = x_.Shared ? x_.Shared->Fit(clip.Width(), clip.Height(), kDrawing) : nullptr;
+        XImage* shared =
+            x_.Shared ? x_.Shared->Fit(clip.Width(), clip.Height(), TX11SharedImage::kFilledHere, kDrawing) : nullptr;
         XImage* image = shared ? shared : x_.Written.Get();
         // The image of the last write is used again when the pixels fit in it, as a tick's do.
         if (!image || image->width < clip.Width() || image->height < clip.Height()) {
@@ -177,17 +182,12 @@ TX11Desktop::~TX11Desktop() = default;
 
 bool TX11Desktop::GetCursorPos(TPoint& p)
 {
-    Window root = None;
-    Window child = None;
-    int rootX = 0;
-    int rootY = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned int mask = 0;
-    if (!XQueryPointer(x_->Get(), x_->Root, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask)) {
+    int x = 0;
+    int y = 0;
+    if (!x_->Connection.Pointer(x_->Root, x, y)) {
         return false;
     }
-    p = Point(rootX, rootY);
+    p = Point(x, y);
     return true;
 }
 
@@ -294,6 +294,7 @@ void TX11Desktop::RaiseCoveredSpriteWindows()
 void TX11Desktop::HandleEvents()
 {
     Display* display = x_->Get();
+    x_->Connection.EndTurn();
     XEventsQueued(display, QueuedAfterReading);
     do {
         while (XEventsQueued(display, QueuedAlready) > 0) {
@@ -302,8 +303,6 @@ void TX11Desktop::HandleEvents()
             HandleEvent(event);
         }
         RaiseCoveredSpriteWindows();
-        // What the handlers asked goes out, and what the flush reads in is handled now: the
-        // descriptor would not show it.
         x_->Connection.Flush();
     } while (XEventsQueued(display, QueuedAlready) > 0);
 }

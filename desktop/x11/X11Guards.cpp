@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/Exception.h"
 #include "base/Format.h"
+#include "desktop/x11/X11Wire.h"
+
+#include <xcb/xproto.h>
 
 namespace {
 
@@ -125,14 +130,48 @@ void ScopedXDisplay::SentUnchecked(unsigned long from, const char* what)
     }
 }
 
-void ScopedXDisplay::Flush()
+void ScopedXDisplay::Flush() { SendBuffered(display_); }
+
+void ScopedXDisplay::AskPointer(Window root)
 {
-    // Nothing waits when nothing was asked since the last flush, or when the last request has been
-    // answered: it went out, and every request before it.
-    const unsigned long next = NextRequest(display_);
-    if (next == flushedTo_ || next - 1 == LastKnownRequestProcessed(display_)) {
-        return;
+    EndTurn();
+    askedPointer_ = QueuePointerQuery(display_, root);
+    askedRoot_ = root;
+}
+
+bool ScopedXDisplay::Pointer(Window root, int& x, int& y)
+{
+    uint64_t request = std::exchange(askedPointer_, 0);
+    if (request == 0 || askedRoot_ != root) {
+        if (request != 0) {
+            DiscardReply(display_, request);
+        }
+        request = QueuePointerQuery(display_, root);
     }
-    XFlush(display_);
-    flushedTo_ = next;
+    // Until its answer, or a later request's, has come, the question may still wait in Xlib's buffer.
+    if (LastKnownRequestProcessed(display_) < request) {
+        SendBuffered(display_);
+    }
+    auto* reply = static_cast<xcb_query_pointer_reply_t*>(TakeReply(display_, request));
+    if (!reply) {
+        // Its error, if any, is kept for the next check; Xlib's own query then tells what it can.
+        Window rootSeen = None;
+        Window child = None;
+        int windowX = 0;
+        int windowY = 0;
+        unsigned int mask = 0;
+        return XQueryPointer(display_, root, &rootSeen, &child, &x, &y, &windowX, &windowY, &mask) != 0;
+    }
+    const bool sameScreen = reply->same_screen != 0;
+    x = reply->root_x;
+    y = reply->root_y;
+    std::free(reply);
+    return sameScreen;
+}
+
+void ScopedXDisplay::EndTurn()
+{
+    if (askedPointer_ != 0) {
+        DiscardReply(display_, std::exchange(askedPointer_, 0));
+    }
 }

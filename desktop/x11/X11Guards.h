@@ -30,13 +30,23 @@ public:
     // that an error one of them causes is thrown under that name by whichever later call finds it.
     // They are not waited for. what must last as long as the program (a literal).
     void SentUnchecked(unsigned long from, const char* what);
-    // Sends the requests that wait to be sent, if any may: Xlib reads the connection after each
-    // flush, which is wasted when nothing went out. What that read brings is in Xlib's queue.
+    // Sends the requests that wait to be sent. Whatever came in meanwhile is in Xlib's queue after it.
     void Flush();
+
+    // Asks where the pointer is on root's screen. The question leaves with the next write, and Pointer
+    // takes its answer if the turn has not ended by then.
+    void AskPointer(Window root);
+    // Where the pointer is on root's screen; false when it is on another. The answer to AskPointer
+    // serves when it was asked for root in this turn; otherwise the question goes now.
+    bool Pointer(Window root, int& x, int& y);
+    // Ends the turn: an answer asked for before it does not serve after it. The loop that reads the
+    // connection ends one before it waits and before each event it hands out.
+    void EndTurn();
 
 private:
     Display* display_;
-    unsigned long flushedTo_ = 0;  // NextRequest at the last flush
+    uint64_t askedPointer_ = 0;  // the request of the pointer's question asked this turn, if any
+    Window askedRoot_ = None;
 };
 
 class ScopedXGC {

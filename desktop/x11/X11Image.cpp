@@ -11,6 +11,7 @@
 
 #include "base/Exception.h"
 #include "base/Format.h"
+#include "desktop/x11/X11Wire.h"
 
 // Xlib's own headers last: their macros would rewrite names in ours.
 #include <X11/extensions/XShm.h>
@@ -186,30 +187,34 @@ struct TX11SharedImage::TSegment {
     size_t Size = 0;
 };
 
-TX11SharedImage::TX11SharedImage(ScopedXDisplay& connection, Visual* visual, int depth)
-    : x_(connection), visual_(visual), depth_(depth)
+TX11SharedImage::TX11SharedImage(ScopedXDisplay& connection, Visual* visual, int depth, int majorOpcode)
+    : x_(connection), visual_(visual), depth_(depth), majorOpcode_(majorOpcode)
 {
 }
 
 std::unique_ptr<TX11SharedImage> TX11SharedImage::Open(ScopedXDisplay& connection, Visual* visual, int depth)
 {
-    if (!IsLocal(connection.Get()) || !XShmQueryExtension(connection.Get())) {
+    int majorOpcode = 0;
+    int firstEvent = 0;
+    int firstError = 0;
+    if (!IsLocal(connection.Get()) || !XShmQueryExtension(connection.Get()) ||
+        !XQueryExtension(connection.Get(), "MIT-SHM", &majorOpcode, &firstEvent, &firstError)) {
         return nullptr;
     }
-    return std::unique_ptr<TX11SharedImage>(new TX11SharedImage(connection, visual, depth));
+    return std::unique_ptr<TX11SharedImage>(new TX11SharedImage(connection, visual, depth, majorOpcode));
 }
 
 TX11SharedImage::~TX11SharedImage() { Release(std::move(segment_)); }
 
-XImage* TX11SharedImage::Fit(int32_t width, int32_t height, const char* what)
+XImage* TX11SharedImage::Fit(int32_t width, int32_t height, TFiller filler, const char* what)
 {
     if (refused_) {
         return nullptr;
     }
     Display* display = x_.Get();
-    // A write the server has not got to yet still reads this memory; a tick's round trip for the
-    // pointer has always seen to it.
-    if (segment_ && LastKnownRequestProcessed(display) < lastWrite_) {
+    // A write the server has not got to yet still reads this memory; a tick's screen read has always
+    // seen to it. A read of the server's own comes after that write anyway.
+    if (filler == kFilledHere && segment_ && LastKnownRequestProcessed(display) < lastWrite_) {
         XSync(display, False);
     }
     if (!segment_ || segment_->Size < BytesPerLine(*segment_->Image, width) * static_cast<size_t>(height)) {
@@ -298,7 +303,14 @@ void TX11SharedImage::Release(std::unique_ptr<TSegment> segment)
 
 bool TX11SharedImage::Read(Drawable from, int32_t x, int32_t y)
 {
-    return XShmGetImage(x_.Get(), from, segment_->Image, x, y, AllPlanes) != 0;
+    Display* display = x_.Get();
+    const XImage& image = *segment_->Image;
+    const uint64_t request = QueueShmGetImage(display, majorOpcode_, from, x, y, static_cast<unsigned>(image.width),
+                                              static_cast<unsigned>(image.height), segment_->Info.shmseg);
+    SendBuffered(display);
+    void* reply = TakeReply(display, request);
+    std::free(reply);
+    return reply != nullptr;
 }
 
 void TX11SharedImage::Write(Drawable to, GC gc, int32_t x, int32_t y)

@@ -65,11 +65,13 @@ public:
     TX11SharedImage(const TX11SharedImage&) = delete;
     TX11SharedImage& operator=(const TX11SharedImage&) = delete;
 
-    // The image at width x height, its pixels not set, once the server has done with what it held
-    // before. Null when no memory for it could be had or the server could not attach it; the caller
-    // then goes through the connection. Throws an X error of earlier requests under what (or the name
-    // they were sent under) when new memory is made, which waits for the server.
-    XImage* Fit(int32_t width, int32_t height, const char* what);
+    // Who puts the pixels in the fitted image: this program, or the server with Read.
+    enum TFiller { kFilledHere, kFilledByServer };
+    // The image at width x height, its pixels not set; for filling, once the server has done with what
+    // it held before. Null when no memory for it could be had or the server could not attach it; the
+    // caller then goes through the connection. Throws an X error of earlier requests under what (or
+    // the name they were sent under) when new memory is made, which waits for the server.
+    XImage* Fit(int32_t width, int32_t height, TFiller filler, const char* what);
     // The fitted image filled from the drawable at (x, y). False when the server sent none; its error,
     // if any, is kept by the connection.
     bool Read(Drawable from, int32_t x, int32_t y);
@@ -78,13 +80,14 @@ public:
 
 private:
     struct TSegment;
-    TX11SharedImage(ScopedXDisplay& connection, Visual* visual, int depth);
+    TX11SharedImage(ScopedXDisplay& connection, Visual* visual, int depth, int majorOpcode);
     std::unique_ptr<TSegment> MakeSegment(int32_t width, int32_t height, const char* what);
     void Release(std::unique_ptr<TSegment> segment);
 
     ScopedXDisplay& x_;
     Visual* visual_;
     int depth_;
+    int majorOpcode_;
     std::unique_ptr<TSegment> segment_;
     unsigned long lastWrite_ = 0;  // the request of the last write, which reads the memory when the server gets to it
     bool refused_ = false;         // the server could not attach memory of ours: it is not asked again

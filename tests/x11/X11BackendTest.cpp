@@ -722,8 +722,23 @@ TEST_F(X11Form1, ClosingThroughTheWindowManagerRunsFormCloseAndEndsTheLoop)
 
 // What a handler's round trip reads off the connection is in Xlib's queue, not on the descriptor:
 // the loop handles it before it waits. Here the window manager's close is read in so, and nothing
-// else would wake the loop but a watchdog, after five seconds.
-TEST_F(X11Form1, AnEventReadInByAHandlersRoundTripIsHandledBeforeTheLoopWaits)
+// else would wake the loop but a watchdog, after five seconds. The pointer's answer is read through
+// XCB, whose queue the descriptor does not show either.
+struct TRoundTrip {
+    const char* Name;
+    void (*Make)();
+};
+
+const TRoundTrip kRoundTrips[] = {
+    {"showing_the_window", [] { Form1->Show(); }},
+    {"reading_the_pointer", [] { Desktop().PointerPosition(); }},
+};
+
+void PrintTo(const TRoundTrip& trip, std::ostream* out) { *out << trip.Name; }
+
+class X11Form1RoundTrip : public X11Form1, public ::testing::WithParamInterface<TRoundTrip> {};
+
+TEST_P(X11Form1RoundTrip, AnEventReadInByAHandlersRoundTripIsHandledBeforeTheLoopWaits)
 {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
@@ -746,7 +761,7 @@ TEST_F(X11Form1, AnEventReadInByAHandlersRoundTripIsHandledBeforeTheLoopWaits)
     handler.OnTimer = [&](TObject*) {
         handler.SetEnabled(false);
         other_.AskToClose(window_);
-        Form1->Show();  // waits for the server's answer, which comes after the close
+        GetParam().Make();  // waits for the server's answer, which comes after the close
     };
     handler.SetEnabled(true);
     clock_.Advance(20ms);
@@ -756,6 +771,36 @@ TEST_F(X11Form1, AnEventReadInByAHandlersRoundTripIsHandledBeforeTheLoopWaits)
     close(ends[1]);
     EXPECT_TRUE(Form1->Closed());
     EXPECT_FALSE(watchdog) << "the loop waited with the close in Xlib's queue";
+}
+
+std::string RoundTripName(const ::testing::TestParamInfo<TRoundTrip>& trip) { return trip.param.Name; }
+
+INSTANTIATE_TEST_SUITE_P(X11, X11Form1RoundTrip, ::testing::ValuesIn(kRoundTrips), RoundTripName);
+
+// The pointer asked ahead, with the screen's pixels, is taken as the answer within the same turn only:
+// once the loop has run, the pointer is asked again. The answer here is in before the pointer moves.
+TEST_F(X11Form1, APointerAskedAheadServesOnlyUntilTheLoopRuns)
+{
+    struct TCase {
+        const char* Between;
+        bool LoopRuns;
+    };
+    ScopedXDisplay& x = desktop_.Connection();
+    const Window root = DefaultRootWindow(x.Get());
+    for (const TCase& c : {TCase{"nothing", false}, TCase{"the loop", true}}) {
+        other_.MoveTo(Point(100, 200));
+        x.AskPointer(root);
+        x.Check("Asking for the pointer");
+        other_.MoveTo(Point(300, 400));
+        if (c.LoopRuns) {
+            ASSERT_TRUE(windows_.RunUntil([] { return true; }, kPatience));
+        }
+        int px = 0;
+        int py = 0;
+        ASSERT_TRUE(x.Pointer(root, px, py)) << c.Between;
+        const TPoint expected = c.LoopRuns ? Point(300, 400) : Point(100, 200);
+        EXPECT_EQ(Point(px, py), expected) << "with " << c.Between << " between the question and the answer";
+    }
 }
 
 // A terminating signal closes the program as Close does, but from within the loop: the handler

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -466,6 +467,63 @@ TEST(X11OtherScreens, AColormappedScreenRefusesItsDrawingContext)
     } catch (const Exception& e) {
         EXPECT_NE(std::string(e.what()).find("TrueColor"), std::string::npos) << e.what();
     }
+}
+
+// The pointer's answer is read through XCB: the events and errors read in with it reach Xlib's queue
+// and error handler in order, each after the request it followed, and Xlib knows the answer came,
+// so the loop finds the event without reading and the error is thrown under its request's name.
+TEST(X11Errors, WhatComesInWithThePointersAnswerIsQueuedInOrder)
+{
+    ScopedXDisplay display(TX11Harness::TestDisplay().c_str());
+    Display* d = display.Get();
+    const Window root = DefaultRootWindow(d);
+    const Window window = XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0);
+    XSelectInput(d, window, StructureNotifyMask);
+    display.Check("Making a window");
+    const unsigned long moved = NextRequest(d);
+    XMoveWindow(d, window, 5, 6);
+    const unsigned long mapped = NextRequest(d);
+    XMapWindow(d, 0x1fffffff);  // no such window
+    display.SentUnchecked(mapped, "Mapping nothing");
+    int px = 0;
+    int py = 0;
+    EXPECT_TRUE(display.Pointer(root, px, py));
+    EXPECT_EQ(LastKnownRequestProcessed(d), NextRequest(d) - 1);
+    ASSERT_EQ(XEventsQueued(d, QueuedAlready), 1);
+    XEvent event;
+    XNextEvent(d, &event);
+    EXPECT_EQ(event.type, ConfigureNotify);
+    EXPECT_EQ(event.xconfigure.x, 5);
+    EXPECT_EQ(event.xany.serial, moved);
+    try {
+        display.ThrowReceived("Reading the pointer");
+        ADD_FAILURE() << "the bad window's error did not come";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Mapping nothing"), std::string::npos) << e.what();
+    }
+    XDestroyWindow(d, window);
+    display.Check("Removing the window");
+}
+
+// A write finds the connection readable when an event waits on it, and XCB reads it in then; after
+// the flush it is in Xlib's queue, where the loop looks, for the descriptor no longer shows it.
+TEST(X11Errors, AnEventReadInWhileWritingIsQueued)
+{
+    ScopedXDisplay display(TX11Harness::TestDisplay().c_str());
+    ScopedXDisplay other(TX11Harness::TestDisplay().c_str());
+    Display* d = display.Get();
+    const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    XSelectInput(d, window, StructureNotifyMask);
+    display.Check("Making a window");
+    XMoveWindow(other.Get(), window, 7, 8);
+    other.Check("Moving the window");
+    pollfd waiting{ConnectionNumber(d), POLLIN, 0};
+    ASSERT_EQ(poll(&waiting, 1, 5000), 1) << "the move's event did not come";
+    XNoOp(d);
+    display.Flush();
+    EXPECT_EQ(XEventsQueued(d, QueuedAlready), 1);
+    XDestroyWindow(d, window);
+    display.Check("Removing the window");
 }
 
 TEST(X11Errors, AnXErrorBecomesAnExceptionNamingTheRequest)

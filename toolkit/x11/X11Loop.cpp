@@ -31,6 +31,8 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
     // round trips and flushes read off it is in Xlib's queue already, and the next wait sees the rest.
     bool readable = true;
     while (!done()) {
+        // What was asked ahead of an event, a tick or a wait is not taken as the answer after it.
+        X.EndTurn();
         if (readable ? XPending(display) : XEventsQueued(display, QueuedAlready)) {
             readable = false;
             XEvent event;
