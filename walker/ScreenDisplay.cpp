@@ -185,6 +185,8 @@ void TScreenDisplay::DrawSprite(const TGraphic* picture)
     const TRect newRect = walker_.SpriteRect(walker_.SpritePos);
     const TRect oldRect = walker_.SpriteRect(walker_.LastPos);
     const TRect frameRect = Bounds(0, 0, walker_.SpriteWidth, walker_.SpriteHeight);
+    // Outside this box the picture's pixels are all left out, so drawing it there changes nothing.
+    const TRect opaque = Intersection(OpaqueBox(picture), frameRect);
     {
         TScreenCanvasScope screen(ScreenCanvas, screenCanvas_);
         TCanvas& work = *WorkBitmap->Canvas();
@@ -196,12 +198,18 @@ void TScreenDisplay::DrawSprite(const TGraphic* picture)
             KeepSavedWhereUnchanged(desktop.IntersectRect(newRect, oldRect), walker_.SpritePos);
         }
         BackBitmap->Canvas()->CopyRect(frameRect, work, frameRect);
-        work.Draw(0, 0, picture);
+        {
+            // The scratch buffer is whole again for the next draw, should this one fail.
+            struct TUnclip {
+                TCanvas& Canvas;
+                ~TUnclip() { Canvas.ClearClipRect(); }
+            } unclip{work};
+            work.SetClipRect(opaque);
+            work.Draw(0, 0, picture);
+        }
         ScreenCanvas->CopyRect(newRect, work, frameRect);
         drawn_ = true;
-        // All of it, should finding the picture's box fail.
-        shownDiffers_ = frameRect;
-        shownDiffers_ = Intersection(OpaqueBox(picture), frameRect);
+        shownDiffers_ = opaque;
     }
     // The picture just written is kept for the next draw to see where the screen still shows it;
     // the buffers trade places rather than copy it, and the old one is the next draw's scratch.
