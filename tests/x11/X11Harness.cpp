@@ -289,6 +289,17 @@ TPrivateXServer::TPrivateXServer(const std::vector<std::string>& options)
 TPrivateXServer::~TPrivateXServer()
 {
     kill(pid_, SIGTERM);
+    // Xvfb can miss a SIGTERM that comes just before it goes to sleep, and then sleeps for minutes.
+    for (int waited = 0; waited < 40; ++waited) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (waited == 20) {
+            kill(pid_, SIGTERM);
+        }
+    }
+    kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
 }
 
