@@ -159,6 +159,16 @@ def strace_summary(path):
     return calls
 
 
+def labelled(arguments, unnamed):
+    """(label, path) for each argument LABEL=PATH or PATH; a path without a label gets unnamed(number),
+    counting from 1. The benches take several builds this way, since figures compare only within one run."""
+    pairs = []
+    for number, argument in enumerate(arguments, 1):
+        label, _, path = argument.rpartition("=")
+        pairs.append((label or unnamed(number), path))
+    return pairs
+
+
 def ms(value):
     return f"{value:.2f} ms"
 

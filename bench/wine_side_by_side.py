@@ -13,18 +13,19 @@ import shutil
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # no cache left in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import benchlib  # noqa: E402
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
 
 def main():
-    specs = sys.argv[1:]
-    if not specs:
+    if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
     runs = []
-    for number, spec in enumerate(specs, 1):
-        label, _, exe = spec.rpartition("=")
-        label = label or f"build{number}"
+    for label, exe in benchlib.labelled(sys.argv[1:], lambda number: f"build{number}"):
         session = os.path.join(ROOT, "build", "wine-side", label)
         os.makedirs(session, exist_ok=True)
         # wine_figures.py finds the program among the prefix's processes by the name walker.exe.

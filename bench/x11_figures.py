@@ -134,15 +134,11 @@ def main():
     if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
-    # CPU figures move by a fifth from run to run, so builds are only compared within one run.
-    builds = []
-    for arg in sys.argv[1:]:
-        name, _, path = arg.rpartition("=")
-        builds.append((path, name or "walker"))
+    builds = benchlib.labelled(sys.argv[1:], lambda number: "walker")
     seconds = float(os.environ.get("BENCH_SECONDS", "30"))
-    counter_library = os.path.abspath(os.path.join(builds[0][0], "bench", "libwalker_alloc_counter.so"))
+    counter_library = os.path.abspath(os.path.join(builds[0][1], "bench", "libwalker_alloc_counter.so"))
     programs = []
-    for build, name in builds:
+    for name, build in builds:
         walker = os.path.join(build, "app", "walker")
         programs += [(label.replace("walker", name, 1), [walker] + args, True) for label, args in MODES]
     for label, argv, package in PEERS:
