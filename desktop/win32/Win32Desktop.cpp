@@ -217,13 +217,7 @@ TWin32Bitmap::TSection::TSection(int32_t width, int32_t height) : Width(width), 
     if (!Dc.Get()) {
         ThrowLastError("CreateCompatibleDC");
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownInfo(width, height);
     void* bits = nullptr;
     Bitmap.Reset(::CreateDIBSection(Dc.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!Bitmap.Get() || !bits) {

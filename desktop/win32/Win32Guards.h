@@ -5,6 +5,7 @@
 #endif
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 // One small guard per Win32 acquire/release pair, so that a leak or a wrong release order
@@ -126,6 +127,19 @@ public:
 private:
     HWND window_;
 };
+
+// The header of a 32-bit top-down DIB of the size, the form the program's bitmaps and readings take.
+inline BITMAPINFO TopDownInfo(int32_t width, int32_t height)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
 
 // The text Windows gives for an error code, in UTF-8.
 std::string SystemErrorText(DWORD code);

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Form1.h"
 #include "desktop/win32/Win32Desktop.h"
 #include "tests/Form1Drawing.h"
+#include "tests/PixelCheck.h"
 #include "tests/win32/WindowMessages.h"
 #include "toolkit/win32/Win32Backend.h"
 #include "toolkit/win32/Win32ImageList.h"
@@ -90,6 +92,15 @@ protected:
         EXPECT_EQ(uniform, 54 * 65) << "only the plain desktop remains";
     }
 
+    // Wine puts a window's painting on the screen when its thread waits for messages, not in Sleep.
+    void ShowPainting()
+    {
+        for (int i = 0; i < 3; ++i) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            Pump(0);
+        }
+    }
+
     void Key(HWND target, WPARAM key)
     {
         ::PostMessageW(target, WM_KEYDOWN, key, 1);
@@ -122,6 +133,53 @@ TEST_F(Form1OnWin32, WindowIsFixedSizeWithSystemMenuAndMinimizeOnly)
     wchar_t title[64] = {};
     ::GetWindowTextW(FormWindow(), title, 64);
     EXPECT_EQ(std::wstring(title), L"Form1");
+}
+
+// The caption's small icon has an alpha channel, which Wine draws without asking its server for the
+// display devices on every repaint of the caption, and shows what the small icon the system makes
+// from the program's icon shows, over any background.
+TEST_F(Form1OnWin32, TheCaptionsSmallIconHasAlphaAndTheSystemsPixels)
+{
+    const auto small = reinterpret_cast<HICON>(::GetClassLongPtrW(FormWindow(), GCLP_HICONSM));
+    const auto big = reinterpret_cast<HICON>(::GetClassLongPtrW(FormWindow(), GCLP_HICON));
+    ASSERT_TRUE(small && big);
+    const int32_t w = ::GetSystemMetrics(SM_CXSMICON);
+    const int32_t h = ::GetSystemMetrics(SM_CYSMICON);
+    ICONINFO parts{};
+    ASSERT_TRUE(::GetIconInfo(small, &parts));
+    BITMAP colour{};
+    ::GetObjectW(parts.hbmColor, sizeof(colour), &colour);
+    ::DeleteObject(parts.hbmColor);
+    ::DeleteObject(parts.hbmMask);
+    EXPECT_EQ(colour.bmBitsPixel, 32);
+    EXPECT_EQ(colour.bmWidth, w);
+    const HICON system = static_cast<HICON>(::CopyImage(big, IMAGE_ICON, w, h, LR_COPYFROMRESOURCE));
+    ASSERT_TRUE(system);
+    for (const TColor32 background : {Rgb(0, 0, 0), Rgb(255, 255, 255), Rgb(0x12, 0x34, 0x56)}) {
+        SCOPED_TRACE(background);
+        TWin32Bitmap ours(w, h);
+        TWin32Bitmap systems(w, h);
+        for (TWin32Bitmap* b : {&ours, &systems}) {
+            for (int32_t y = 0; y < h; ++y) {
+                for (int32_t x = 0; x < w; ++x) {
+                    b->Pixels()->At(x, y) = background;
+                }
+            }
+        }
+        ::DrawIconEx(ours.Dc(), 0, 0, small, w, h, 0, nullptr, DI_NORMAL);
+        ::DrawIconEx(systems.Dc(), 0, 0, system, w, h, 0, nullptr, DI_NORMAL);
+        ::GdiFlush();
+        // Blending leaves an alpha in the top byte, which shows nowhere; the colours are compared.
+        for (TWin32Bitmap* b : {&ours, &systems}) {
+            for (int32_t y = 0; y < h; ++y) {
+                for (int32_t x = 0; x < w; ++x) {
+                    b->Pixels()->At(x, y) &= 0xffffff;
+                }
+            }
+        }
+        EXPECT_TRUE(SamePixels(*ours.Pixels(), *systems.Pixels()));
+    }
+    ::DestroyIcon(system);
 }
 
 TEST_F(Form1OnWin32, ButtonTogglesAndEnterEscFollowItsKind)
@@ -331,11 +389,11 @@ protected:
 };
 
 // Every bitmap and region a tick and the repaint of the preview need takes over one freed before.
-// Drawing on the screen, each tick takes the screen's device context from the system for the draw
-// and gives it back: that one is counted, and no other.
+// Each tick takes the control window's device context from the system for the preview and gives it
+// back, and drawing on the screen, the screen's for the draw: those are counted, and no other.
 TEST_P(Form1TicksOnWin32, ASteadyTickMakesNoGdiObject)
 {
-    const int perTick = GetParam() == TSpriteMode::Screen ? 1 : 0;
+    const int perTick = GetParam() == TSpriteMode::Screen ? 2 : 1;
     Tick(8);
     const int made = TGdiCounts::Made;
     const int objects = TGdiCounts::Objects;
@@ -348,23 +406,48 @@ TEST_P(Form1TicksOnWin32, ASteadyTickMakesNoGdiObject)
     EXPECT_EQ(TGdiCounts::DeviceContexts, contexts);
 }
 
-// A tick changes the preview's frame and the title: only the preview is repainted, not the rest of
-// the window nor the button, and the title is given once.
-TEST_P(Form1TicksOnWin32, ATickRepaintsThePreviewAndGivesTheTitleOnce)
+// A tick changes the preview's frame and the title: the preview is painted on the screen at once,
+// and nothing else of the window: the rest of the client area keeps a mark drawn over it, the button
+// is not asked to repaint and nothing is left for a WM_PAINT to paint again. The title is given once.
+TEST_P(Form1TicksOnWin32, ATickPaintsThePreviewAloneAndGivesTheTitleOnce)
 {
     Tick(3);
+    RECT client;
+    ::GetClientRect(FormWindow(), &client);
+    const TColor32 mark = Rgb(0x12, 0x34, 0x56);
+    {
+        ScopedGetDC dc(FormWindow());
+        ScopedGdiObject<HBRUSH> brush(::CreateSolidBrush(RGB(0x12, 0x34, 0x56)));
+        ::FillRect(dc.Get(), &client, brush.Get());
+    }
     TSetTextCounter title(FormWindow());
     Form1->Timer1Timer(Form1->Timer1);
-    const TRect preview = Bounds(Form1->Panel1->Left() + Form1->Image1->Left(),
-                                 Form1->Panel1->Top() + Form1->Image1->Top(), Form1->Image1->Width(),
-                                 Form1->Image1->Height());
-    EXPECT_EQ(UpdateRects(FormWindow()), std::vector<TRect>{preview});
+    EXPECT_EQ(UpdateRects(FormWindow()), std::vector<TRect>{}) << "a part was left to be painted again";
     EXPECT_FALSE(::GetUpdateRect(ButtonWindow(), nullptr, FALSE)) << "the button was asked to repaint";
     EXPECT_EQ(title.Count, 1);
     wchar_t text[64] = {};
     ::GetWindowTextW(FormWindow(), text, 64);
     EXPECT_EQ(Utf8FromWide(text), Form1->PositionText());
-    Pump(0);
+
+    ShowPainting();
+    TBitmap expected;
+    expected.SetSize(client.right, client.bottom);
+    Form1->PaintContent(*expected.Canvas());
+    POINT origin{0, 0};
+    ::ClientToScreen(FormWindow(), &origin);
+    const TRect onScreen = Bounds(origin.x, origin.y, client.right, client.bottom);
+    TPixelBuffer shown(client.right, client.bottom);
+    desktop_.GetDC()->ReadPixels(onScreen, shown.View(), Point(0, 0));
+    const TRect preview = PreviewRect(*Form1);
+    const TRect button = Form1->BitBtn1->BoundsRect();
+    EXPECT_TRUE(ShowsPixels(shown, Bounds(0, 0, client.right, client.bottom),
+                            [&](int32_t x, int32_t y) -> std::optional<TColor32> {
+                                if (button.Contains(Point(x, y))) {
+                                    return std::nullopt;
+                                }
+                                return preview.Contains(Point(x, y)) ? expected.Pixels().At(x, y) : mark;
+                            }));
+
     Form1->SetCaption(Form1->Caption());
     EXPECT_EQ(title.Count, 1) << "the same title was given again";
 }

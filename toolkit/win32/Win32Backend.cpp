@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "desktop/win32/Win32Desktop.h"
 #include "toolkit/Forms.h"
@@ -84,6 +85,82 @@ void PaintButton(const DRAWITEMSTRUCT& item, TButtonRecord& record)
     ::BitBlt(item.hDC, item.rcItem.left, item.rcItem.top, w, h, dc, 0, 0, SRCCOPY);
 }
 
+// Pixels of a bitmap as 32-bit colours, top row first; empty when they cannot be read.
+std::vector<TColor32> ReadBitmap(HBITMAP bitmap, int32_t width, int32_t height)
+{
+    std::vector<TColor32> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    BITMAPINFO info = TopDownInfo(width, height);
+    ScopedGetDC screen(nullptr);
+    if (!bitmap || ::GetDIBits(screen.Get(), bitmap, 0, static_cast<UINT>(height), pixels.data(), &info,
+                               DIB_RGB_COLORS) != height) {
+        pixels.clear();
+    }
+    return pixels;
+}
+
+// The small icon the system would make from icon, the same pixels with an alpha channel: opaque where
+// its mask shows the icon, clear elsewhere. Wine draws a caption icon that has no alpha channel by a
+// road that asks its server three times for the display devices, on every repaint of the caption,
+// which is every tick; this one it draws without. Null where the icon cannot be read, or has
+// pixels that invert what lies beneath, which an alpha channel cannot show.
+HICON SmallIconWithAlpha(HICON icon)
+{
+    const int32_t w = ::GetSystemMetrics(SM_CXSMICON);
+    const int32_t h = ::GetSystemMetrics(SM_CYSMICON);
+    HICON small = static_cast<HICON>(::CopyImage(icon, IMAGE_ICON, w, h, LR_COPYFROMRESOURCE));
+    if (!small) {
+        return nullptr;
+    }
+    ICONINFO parts{};
+    const bool read = ::GetIconInfo(small, &parts) != 0;
+    ScopedGdiObject<HBITMAP> colour(read ? parts.hbmColor : nullptr);
+    ScopedGdiObject<HBITMAP> mask(read ? parts.hbmMask : nullptr);
+    ::DestroyIcon(small);
+    const std::vector<TColor32> image = ReadBitmap(colour.Get(), w, h);
+    const std::vector<TColor32> shown = ReadBitmap(mask.Get(), w, h);
+    if (image.empty() || shown.empty()) {
+        return nullptr;
+    }
+    BITMAPINFO info = TopDownInfo(w, h);
+    void* bits = nullptr;
+    ScopedGdiObject<HBITMAP> withAlpha(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!withAlpha.Get() || !bits) {
+        return nullptr;
+    }
+    auto* to = static_cast<TColor32*>(bits);
+    for (size_t i = 0; i < image.size(); ++i) {
+        const TColor32 colour32 = image[i] & 0xffffff;
+        const bool clear = (shown[i] & 0xffffff) != 0;
+        if ((image[i] >> 24) != 0 || (clear && colour32 != 0)) {
+            return nullptr;  // it has an alpha channel already, or a pixel that inverts
+        }
+        to[i] = clear ? 0 : colour32 | 0xff000000u;
+    }
+    ICONINFO made{TRUE, 0, 0, mask.Get(), withAlpha.Get()};
+    return ::CreateIconIndirect(&made);
+}
+
+// Paints part of the form's client area through dc: only that part is painted, into the buffer kept
+// from one paint to the next, and copied; the rest of the window shows as it was.
+void PaintPart(TFormRecord& record, HDC dc, const TRect& part)
+{
+    struct TJob {
+        TFormRecord& Record;
+        HDC Dc;
+        const TRect& Part;
+    } job{record, dc, part};
+    // The handler holds one reference, so that it is stored without a heap allocation.
+    Application->Call([&job] {
+        TForm& form = *job.Record.Form;
+        TBitmap& buffer = job.Record.Buffer;
+        buffer.SetSize(form.ClientWidth(), form.ClientHeight());
+        const TRect& r = job.Part;
+        form.PaintContent(*buffer.Canvas(), r);
+        ::GdiFlush();
+        ::BitBlt(job.Dc, r.Left, r.Top, r.Width(), r.Height(), DcOf(buffer), r.Left, r.Top, SRCCOPY);
+    });
+}
+
 }  // namespace
 
 struct TWin32WindowBackend::TImpl {
@@ -118,15 +195,8 @@ LRESULT CALLBACK TWin32WindowBackend::TImpl::FormProc(HWND hwnd, UINT message, W
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = ::BeginPaint(hwnd, &ps);
-        Application->Call([&] {
-            TBitmap& buffer = record->Buffer;
-            buffer.SetSize(form.ClientWidth(), form.ClientHeight());
-            // Only the part the window system asks for is painted and copied; the rest shows as it was.
-            const RECT& r = ps.rcPaint;
-            form.PaintContent(*buffer.Canvas(), Rect(r.left, r.top, r.right, r.bottom));
-            ::GdiFlush();
-            ::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, DcOf(buffer), r.left, r.top, SRCCOPY);
-        });
+        const RECT& r = ps.rcPaint;
+        PaintPart(*record, dc, Rect(r.left, r.top, r.right, r.bottom));
         ::EndPaint(hwnd, &ps);
         return 0;
     }
@@ -207,6 +277,9 @@ TWin32WindowBackend::TWin32WindowBackend() : impl_(std::make_unique<TImpl>())
     if (!wc.hIcon) {
         wc.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
     }
+    // Made once: the class stays registered for the process's life, and with it its small icon.
+    static const HICON smallIcon = SmallIconWithAlpha(wc.hIcon);
+    wc.hIconSm = smallIcon;
     ::RegisterClassExW(&wc);
     WNDCLASSEXW tc{};
     tc.cbSize = sizeof(tc);
@@ -323,12 +396,29 @@ void TWin32WindowBackend::SetFormCaption(TForm& form)
     }
 }
 
+// The part is painted at once through the window's own device context, clipped to what shows of the
+// window, instead of being invalidated for a WM_PAINT: that road costs Wine seven round trips to its
+// server (the invalidation, the message, the caret hidden and shown, the update region twice, the
+// visible region), this one none once the context is cached. A hidden or minimized window shows
+// nothing of it; it is painted whole when it shows again.
 void TWin32WindowBackend::InvalidateForm(TForm& form, const TRect& clientRect)
 {
-    if (auto it = impl_->Forms.find(&form); it != impl_->Forms.end()) {
-        const RECT r = ToRECT(clientRect);
-        ::InvalidateRect(it->second->Handle, &r, FALSE);
+    auto it = impl_->Forms.find(&form);
+    if (it == impl_->Forms.end()) {
+        return;
     }
+    TFormRecord& record = *it->second;
+    const TRect part = Intersection(clientRect, Bounds(0, 0, form.ClientWidth(), form.ClientHeight()));
+    if (part.IsEmpty() || !::IsWindowVisible(record.Handle) || ::IsIconic(record.Handle)) {
+        return;
+    }
+    ScopedGetDC dc(record.Handle);
+    if (dc.Get()) {
+        PaintPart(record, dc.Get(), part);
+        return;
+    }
+    const RECT r = ToRECT(part);
+    ::InvalidateRect(record.Handle, &r, FALSE);
 }
 
 void TWin32WindowBackend::CreateButton(TForm& form, TBitBtn& button)

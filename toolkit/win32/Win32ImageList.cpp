@@ -39,13 +39,7 @@ int32_t TComctlImageListStore::Count() const { return ::ImageList_GetImageCount(
 void TComctlImageListStore::Add(const TPixelView& image, const TMask& mask)
 {
     // The colour goes in as a 32-bit DIB selected into no DC, since comctl32 selects it into its own.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width_;
-    info.bmiHeader.biHeight = -height_;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownInfo(width_, height_);
     void* bits = nullptr;
     ScopedGdiObject<HBITMAP> color(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!color.Get() || !bits) {
