@@ -14,6 +14,7 @@
 #include "desktop/RectListRegion.h"
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
+#include "desktop/x11/X11PointerWatch.h"
 #include "desktop/x11/X11SpriteWindow.h"
 
 namespace {
@@ -41,6 +42,7 @@ struct TX11Desktop::TConnection {
           Refresh(Connection.Get(), CreateRefreshWindow(Connection.Get(), Root))
     {
         Connection.Check("Creating the window that asks for repaints");
+        Pointer.emplace(Connection, ScreenNumber);
     }
 
     Display* Get() const { return Connection.Get(); }
@@ -55,6 +57,7 @@ struct TX11Desktop::TConnection {
     Visual* RootVisual;
     int Depth;
     ScopedXWindow Refresh;
+    std::optional<TX11PointerWatch> Pointer;
     std::vector<TX11SpriteWindow*> Sprites;
     // What every screen context draws with, made by the first and kept, so a tick makes none of them.
     std::optional<TX11PixelFormat> Format;
@@ -81,10 +84,10 @@ public:
             x_.Format.emplace(*x.RootVisual, x.Depth);
         }
         if (!x_.Gc) {
-            x_.Gc.emplace(x.Get(), x.Root, GCSubwindowMode, ThroughChildren());
+            x_.Gc.emplace(x.Get(), x.Root, GCSubwindowMode | GCGraphicsExposures, ThroughChildren());
         }
         if (!x_.SharedAsked) {
-            x_.Shared = TX11SharedImage::Open(x_.Connection, x.RootVisual, x.Depth);
+            x_.Shared = TX11SharedImage::Open(x_.Connection, x.Root, x.RootVisual, x.Depth);
             x_.SharedAsked = true;
         }
     }
@@ -106,8 +109,18 @@ public:
         const TPoint at = Point(clip.Left + dx, clip.Top + dy);
         XImage* shared =
             x_.Shared ? x_.Shared->Fit(clip.Width(), clip.Height(), TX11SharedImage::kFilledByServer, kReading) : nullptr;
+        if (shared && x_.Shared->IsPixmap()) {
+            // A tick reads the pointer soon after the screen. Asked after the copy, which has no answer of
+            // its own, its answer is the only one to wait for, and the pixels are in once it has come.
+            x_.Shared->CopyFrom(x_.Root, x_.Gc->Get(), clip.Left, clip.Top);
+            x_.Pointer->AskAhead(TX11PointerWatch::kAlways);
+            x_.Connection.AwaitPointer();
+            x_.Connection.ThrowReceived(kReading);
+            PixelsFromImage(*shared, *x_.Format, dst, at);
+            return;
+        }
         // A tick reads the pointer soon after the screen: asked now, its answer comes with the pixels.
-        x_.Connection.AskPointer(x_.Root);
+        x_.Pointer->AskAhead();
         if (shared) {
             const bool read = x_.Shared->Read(x_.Root, clip.Left, clip.Top);
             x_.Connection.ThrowReceived(kReading);
@@ -170,6 +183,8 @@ private:
     {
         XGCValues values{};
         values.subwindow_mode = IncludeInferiors;
+        // A copy from or to the screen would otherwise be followed by an event saying what it missed.
+        values.graphics_exposures = False;
         return values;
     }
 
@@ -184,7 +199,7 @@ bool TX11Desktop::GetCursorPos(TPoint& p)
 {
     int x = 0;
     int y = 0;
-    if (!x_->Connection.Pointer(x_->Root, x, y)) {
+    if (!x_->Pointer->Read(x, y)) {
         return false;
     }
     p = Point(x, y);
@@ -279,6 +294,7 @@ ScopedXDisplay& TX11Desktop::Connection() { return x_->Connection; }
 
 void TX11Desktop::HandleEvent(const XEvent& event)
 {
+    x_->Pointer->HandleEvent(event);
     for (TX11SpriteWindow* sprite : x_->Sprites) {
         sprite->HandleEvent(event);
     }
@@ -290,6 +306,8 @@ void TX11Desktop::RaiseCoveredSpriteWindows()
         sprite->RaiseIfCovered();
     }
 }
+
+void TX11Desktop::NoTimerRunning() { x_->Pointer->Rest(); }
 
 void TX11Desktop::HandleEvents()
 {

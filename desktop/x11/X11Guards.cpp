@@ -139,21 +139,44 @@ void ScopedXDisplay::AskPointer(Window root)
     askedRoot_ = root;
 }
 
-bool ScopedXDisplay::Pointer(Window root, int& x, int& y)
+std::optional<ScopedXDisplay::TPointerPlace> ScopedXDisplay::TakePointer(uint64_t request)
 {
-    uint64_t request = std::exchange(askedPointer_, 0);
-    if (request == 0 || askedRoot_ != root) {
-        if (request != 0) {
-            DiscardReply(display_, request);
-        }
-        request = QueuePointerQuery(display_, root);
-    }
     // Until its answer, or a later request's, has come, the question may still wait in Xlib's buffer.
     if (LastKnownRequestProcessed(display_) < request) {
         SendBuffered(display_);
     }
     auto* reply = static_cast<xcb_query_pointer_reply_t*>(TakeReply(display_, request));
     if (!reply) {
+        return std::nullopt;
+    }
+    const TPointerPlace answer{reply->root_x, reply->root_y, reply->same_screen != 0};
+    std::free(reply);
+    return answer;
+}
+
+void ScopedXDisplay::AwaitPointer()
+{
+    if (askedPointer_ != 0) {
+        awaited_ = TakePointer(std::exchange(askedPointer_, 0));
+    }
+}
+
+bool ScopedXDisplay::Pointer(Window root, int& x, int& y)
+{
+    std::optional<TPointerPlace> answer;
+    if (awaited_ && askedRoot_ == root) {
+        answer = std::exchange(awaited_, std::nullopt);
+    } else {
+        uint64_t request = std::exchange(askedPointer_, 0);
+        if (request == 0 || askedRoot_ != root) {
+            if (request != 0) {
+                DiscardReply(display_, request);
+            }
+            request = QueuePointerQuery(display_, root);
+        }
+        answer = TakePointer(request);
+    }
+    if (!answer) {
         // Its error, if any, is kept for the next check; Xlib's own query then tells what it can.
         Window rootSeen = None;
         Window child = None;
@@ -162,15 +185,14 @@ bool ScopedXDisplay::Pointer(Window root, int& x, int& y)
         unsigned int mask = 0;
         return XQueryPointer(display_, root, &rootSeen, &child, &x, &y, &windowX, &windowY, &mask) != 0;
     }
-    const bool sameScreen = reply->same_screen != 0;
-    x = reply->root_x;
-    y = reply->root_y;
-    std::free(reply);
-    return sameScreen;
+    x = answer->X;
+    y = answer->Y;
+    return answer->SameScreen;
 }
 
 void ScopedXDisplay::EndTurn()
 {
+    awaited_.reset();
     if (askedPointer_ != 0) {
         DiscardReply(display_, std::exchange(askedPointer_, 0));
     }

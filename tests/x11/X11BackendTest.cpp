@@ -803,6 +803,41 @@ TEST_F(X11Form1, APointerAskedAheadServesOnlyUntilTheLoopRuns)
     }
 }
 
+// The program walking in its own window, where the pointer is watched while it stands still.
+class X11Form1InItsWindow : public X11Form1 {
+protected:
+    void SetUp() override
+    {
+        Form1SpriteMode = TSpriteMode::Window;
+        X11Form1::SetUp();
+    }
+    void TearDown() override
+    {
+        X11Form1::TearDown();
+        Form1SpriteMode = TSpriteMode::Screen;
+    }
+};
+
+// Stopped, the pointer's motions send the program nothing, so they do not wake it: the loop ends the
+// watch as soon as no timer runs, not at the first motion after the stop.
+TEST_F(X11Form1InItsWindow, StoppedThePointersMotionsSendTheProgramNothing)
+{
+    other_.MoveTo(Point(900, 700));
+    other_.Key(window_, XK_Return);
+    Settle();
+    ASSERT_TRUE(Form1->Timer1->Enabled());
+    for (int i = 0; i < 4; ++i) {
+        Tick();  // the pointer stands still: from the third tick on it is watched
+    }
+    other_.Key(window_, XK_Escape);
+    Settle();
+    ASSERT_FALSE(Form1->Timer1->Enabled());
+    other_.MoveTo(Point(880, 690));
+    desktop_.Sync();
+    EXPECT_EQ(XEventsQueued(desktop_.Connection().Get(), QueuedAfterReading), 0)
+        << "the stopped program was told of the pointer's motion";
+}
+
 // A terminating signal closes the program as Close does, but from within the loop: the handler
 // itself touches nothing, FormClose runs once the loop sees the signal, and the loop ends.
 TEST_F(X11Form1, ATerminatingSignalClosesTheFormFromTheLoop)

@@ -59,6 +59,10 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         CloseTextFacesWhenIdle(TWallClock::now(), wait);
         if (Desktop) {
             Desktop->RaiseCoveredSpriteWindows();
+            // Stopped, the walker must not wake for every motion of the pointer.
+            if (!Timers.NextDue()) {
+                Desktop->NoTimerRunning();
+            }
         }
         if (XEventsQueued(display, QueuedAlready)) {
             continue;
