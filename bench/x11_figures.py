@@ -3,6 +3,7 @@
 
   python3 bench/x11_figures.py BUILD_DIR     (BUILD_DIR: build/native; BENCH_SECONDS: 30 unless set)
   python3 bench/x11_figures.py NAME=BUILD_DIR NAME=BUILD_DIR ...   (builds side by side, one run)
+  BENCH_RUNS=4 python3 bench/x11_figures.py ...   (four runs one after another: CPU means, each run listed)
 
 Method: each program runs alone on a private Xvfb 1024x768x24 of its own, with no window manager, all
 of them at the same time. Running: the walker started with Enter (its peers run from the start), the
@@ -11,7 +12,10 @@ with Esc (its peers left with the pointer still), BENCH_SECONDS again. CPU and c
 program and of its X server come from /proc (see benchlib.py), memory from /proc/PID/status and
 /proc/PID/smaps_rollup at the end of the running stretch. A second copy of each program, on an X
 server of its own too, is run for the counts that would disturb those figures: heap allocations,
-through the preloaded counter (AllocCounter.c), and system calls, through strace -c -f.
+through the preloaded counter (AllocCounter.c), and system calls, through strace -c -f. CPU figures
+move by a fifth or more from run to run; with BENCH_RUNS the whole run is made that many times, the
+CPU and context switch rows give the means and each run's figures follow the table (the counts and
+the memory come from the first run: they do not move).
 """
 import os
 import shutil
@@ -22,6 +26,7 @@ import sys
 import tempfile
 import threading
 import time
+import types
 
 sys.dont_write_bytecode = True  # no cache left in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -126,6 +131,18 @@ class Run(threading.Thread):
         self.result["syscalls_per_s"] = {name: calls / traced for name, calls in benchlib.strace_summary(summary).items()}
 
 
+def average(plain, each):
+    """Puts into the first round's runs the means, over every round, of their CPU and context switches."""
+    for i, r in enumerate(plain):
+        done = [run[i].result for run in each if not run[i].error]
+        for stretch in ("running", "stopped"):
+            windows = [d[stretch] for d in done if stretch in d]
+            if stretch in r.result and windows:
+                r.result[stretch] = types.SimpleNamespace(
+                    cpu_ms_per_s=[sum(w.cpu_ms_per_s[k] for w in windows) / len(windows) for k in range(2)],
+                    switches_per_s=[sum(w.switches_per_s[k] for w in windows) / len(windows) for k in range(2)])
+
+
 def find_program(name):
     return shutil.which(name) or shutil.which(name, path="/usr/games")
 
@@ -156,12 +173,24 @@ def main():
         runs.append(Run(label, argv, is_walker, seconds, False, counter_library))
         if have_strace:
             runs.append(Run(label, argv, is_walker, seconds, True, counter_library))
-    for r in runs:
-        r.start()
-    for r in runs:
-        r.join()
-    plain = [r for r in runs if not r.probe]
-    probes = {r.label: r for r in runs if r.probe}
+    rounds = max(1, int(os.environ.get("BENCH_RUNS", "1")))
+    each = []  # per round, the plain runs in the order of programs
+    for number in range(rounds):
+        if number > 0:
+            runs = [Run(label, argv, is_walker, seconds, False, counter_library) for label, argv, is_walker in programs]
+        for r in runs:
+            r.start()
+        for r in runs:
+            r.join()
+        each.append([r for r in runs if not r.probe])
+        if number == 0:
+            plain = each[0]
+            probes = {r.label: r for r in runs if r.probe}
+    # Each run's figures, taken before the first round's are replaced by the means.
+    listing = [[f"{run[i].result['running'].cpu_ms_per_s[0]:.2f}/{run[i].result['running'].cpu_ms_per_s[1]:.2f}"
+                for run in each if not run[i].error and "running" in run[i].result] for i in range(len(plain))]
+    if rounds > 1:
+        average(plain, each)
 
     print(f"Each program alone on a private Xvfb 1024x768x24 without a window manager, all at once; "
           f"{seconds:.0f} s running (pointer moved every 0.5 s), then {seconds:.0f} s stopped "
@@ -211,6 +240,10 @@ def main():
         table.append(("heap allocations per running second", [probe_cell(r, allocations) for r in plain]))
         table.append(("system calls per running second", [probe_cell(r, syscalls) for r in plain]))
     benchlib.print_table([r.label for r in plain], table)
+    if rounds > 1:
+        print(f"\nCPU rows above: means of {rounds} runs. Each run, own CPU / X server's CPU per running second:")
+        for r, figures in zip(plain, listing):
+            print(f"  {r.label}: {', '.join(figures)} ms")
 
     for r in plain:
         if r.error:
