@@ -315,7 +315,9 @@ def over_the_wallpaper(walker_exe, pattern_exe, frames_exe, out):
         screen.xdotool("mousemove", *map(str, control.start_button), "click", "1", "mousemove", "900", "380")
         walked(lambda: fast.title(form), START_X, 4 * 5)
         x, y = position(fast.title(form)) or (START_X, 351)
-        window = (x - 70, y - 40, 210, 160)
+        # Reaching far to the left of the walker, so that the walker is still over it when Stop comes
+        # however long the other program takes to start on a busy machine.
+        window = (x - 200, y - 40, 340, 160)
         subprocess.Popen(["wine", "explorer", "/desktop=Wallpaper,1024x768", pattern_exe, *map(str, window)]).wait()
         screen.find_window("walker test pattern")
         region = (window[0] - 100, window[1] - 40, window[2] + 120, window[3] + 80)
