@@ -274,15 +274,7 @@ const TPixelView* TWin32Bitmap::Pixels()
     return &view_;
 }
 
-bool TWin32Desktop::GetCursorPos(TPoint& p)
-{
-    POINT point{};
-    if (!::GetCursorPos(&point)) {
-        return false;
-    }
-    p = Point(point.x, point.y);
-    return true;
-}
+bool TWin32Desktop::GetCursorPos(TPoint& p) { return pointer_.Read(p); }
 
 int32_t TWin32Desktop::ScreenWidth() { return ScreenRect().Width(); }
 int32_t TWin32Desktop::ScreenHeight() { return ScreenRect().Height(); }

@@ -2,6 +2,7 @@
 
 #include "desktop/Desktop.h"
 #include "desktop/win32/Win32Guards.h"
+#include "desktop/win32/Win32PointerWatch.h"
 
 // A surface with a GDI device context, so copies between two of them are real BitBlts.
 class TWin32Surface : public TSurface {
@@ -49,6 +50,11 @@ public:
     // Layered windows are there on every Windows the program runs on.
     std::string WhySpriteWindowUnavailable() override { return {}; }
     std::unique_ptr<TSpriteWindow> CreateSpriteWindow(int32_t width, int32_t height) override;
+    // The watch the pointer is read through, for tests that count its questions.
+    const TWin32PointerWatch& Pointer() const { return pointer_; }
+
+private:
+    TWin32PointerWatch pointer_;
 };
 
 // The screen in screen coordinates. Each reading of the system's metrics costs Wine several round
