@@ -26,8 +26,10 @@ bool TWin32PointerWatch::Read(TPoint& p)
     DWORD input = 0;
     const bool told = source_.LastInput(input);
     const DWORD now = source_.Now();
-    if (keeping_ && told && input == keptInput_ && now - keptAt_ < kTrustedMs) {
-        p = kept_;
+    // Kept, last_ holds the answer and lastInput_ the input time it was kept at.
+    const bool noInputSince = keeping_ && told && input == lastInput_;
+    if (noInputSince && now - keptAt_ < kTrustedMs) {
+        p = *last_;
         return true;
     }
     ++asked_;
@@ -38,13 +40,11 @@ bool TWin32PointerWatch::Read(TPoint& p)
         return false;
     }
     const TPoint at = Point(point.x, point.y);
-    if (keeping_ && told && input == keptInput_ && at != kept_) {
+    if (noInputSince && at != *last_) {
         trusted_ = false;
     }
     keeping_ = trusted_ && told && last_ && *last_ == at && lastInput_ == input;
     if (keeping_) {
-        kept_ = at;
-        keptInput_ = input;
         keptAt_ = now;
     }
     // A read in the tick of the clock of the last input cannot tell a second input in that tick from

@@ -37,10 +37,9 @@ private:
     TSource source_;
     uint64_t asked_ = 0;
     bool trusted_ = true;  // input has told of every motion so far
-    bool keeping_ = false;
-    TPoint kept_;
-    DWORD keptInput_ = 0;
-    DWORD keptAt_ = 0;
-    std::optional<TPoint> last_;  // the last answer asked, with the input time it was asked at
+    // The last answer asked, with the input time it was asked at; while keeping_, it serves.
+    std::optional<TPoint> last_;
     DWORD lastInput_ = 0;
+    bool keeping_ = false;
+    DWORD keptAt_ = 0;
 };

@@ -229,15 +229,14 @@ XImage* TX11SharedImage::Fit(int32_t width, int32_t height, TFiller filler, cons
     if (filler == kFilledHere && segment_ && LastKnownRequestProcessed(display) < lastWrite_) {
         XSync(display, False);
     }
-    const bool fits = segment_ && (segment_->Pixels != None
-                                       ? width <= segment_->Width && height <= segment_->Height
-                                       : segment_->Size >= BytesPerLine(*segment_->Image, width) *
-                                                               static_cast<size_t>(height));
+    // A pixmap's rows are as long as its width, so it fits by both sizes and grows to hold both.
+    const bool pixmap = IsPixmap();
+    const bool fits = segment_ && (pixmap ? width <= segment_->Width && height <= segment_->Height
+                                          : segment_->Size >= BytesPerLine(*segment_->Image, width) *
+                                                                  static_cast<size_t>(height));
     if (!fits) {
-        // A pixmap's rows are as long as its width, so it grows to hold both sizes.
-        const bool keepsBoth = segment_ && segment_->Pixels != None;
-        std::unique_ptr<TSegment> grown = MakeSegment(keepsBoth ? std::max(width, segment_->Width) : width,
-                                                      keepsBoth ? std::max(height, segment_->Height) : height, what);
+        std::unique_ptr<TSegment> grown = MakeSegment(pixmap ? std::max(width, segment_->Width) : width,
+                                                      pixmap ? std::max(height, segment_->Height) : height, what);
         if (!grown) {
             return nullptr;
         }
@@ -247,7 +246,7 @@ XImage* TX11SharedImage::Fit(int32_t width, int32_t height, TFiller filler, cons
     XImage& image = *segment_->Image;
     image.width = width;
     image.height = height;
-    image.bytes_per_line = static_cast<int>(BytesPerLine(image, segment_->Pixels != None ? segment_->Width : width));
+    image.bytes_per_line = static_cast<int>(BytesPerLine(image, IsPixmap() ? segment_->Width : width));
     return &image;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Form1.h"
+#include "base/Pixels.h"
 #include "desktop/win32/Win32Desktop.h"
 #include "tests/Form1Drawing.h"
 #include "tests/PixelCheck.h"
@@ -161,9 +162,7 @@ TEST_F(Form1OnWin32, TheCaptionsSmallIconHasAlphaAndTheSystemsPixels)
         TWin32Bitmap systems(w, h);
         for (TWin32Bitmap* b : {&ours, &systems}) {
             for (int32_t y = 0; y < h; ++y) {
-                for (int32_t x = 0; x < w; ++x) {
-                    b->Pixels()->At(x, y) = background;
-                }
+                FillRow(b->Pixels()->Row(y), w, background);
             }
         }
         ::DrawIconEx(ours.Dc(), 0, 0, small, w, h, 0, nullptr, DI_NORMAL);
