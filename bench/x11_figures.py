@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Figures of the X11 program beside its peers, oneko and xpenguins. Prints them; asserts nothing.
+"""Figures of the X11 program beside its peers, oneko and xpenguins, and beside the bare ticks that
+floor it. Prints them; asserts nothing.
 
   python3 bench/x11_figures.py BUILD_DIR     (BUILD_DIR: build/native; BENCH_SECONDS: 30 unless set)
   python3 bench/x11_figures.py NAME=BUILD_DIR NAME=BUILD_DIR ...   (builds side by side, one run)
@@ -8,7 +9,10 @@
 Method: each program runs alone on a private Xvfb 1024x768x24 of its own, with no window manager, all
 of them at the same time. Running: the walker started with Enter (its peers run from the start), the
 pointer moved every 0.5 s, BENCH_SECONDS measured after 2 s to settle. Stopped: the walker stopped
-with Esc (its peers left with the pointer still), BENCH_SECONDS again. CPU and context switches of the
+with Esc (its peers left with the pointer still), BENCH_SECONDS again. The bare ticks (bench/bare,
+built with the first build) do in each of the walker's ways of showing it the least X work a tick
+asks for, with no program around it, on the walker's own frames (tools/frames_ppm); they start ticking at once and never stop, so they have no
+stopped figures. CPU and context switches of the
 program and of its X server come from /proc (see benchlib.py), memory from /proc/PID/status and
 /proc/PID/smaps_rollup at the end of the running stretch. A second copy of each program, on an X
 server of its own too, is run for the counts that would disturb those figures: heap allocations,
@@ -38,6 +42,13 @@ MODES = [
     ("walker --window", ["--window"]),
 ]
 
+# The bare ticks of the first build (bench/bare): in each way of showing the walker, the least X work
+# a tick asks for, written plainly in C with no program around it. A column label and the program.
+BARE = [
+    ("bare tick, screen", "bare_screen_tick"),
+    ("bare tick, window", "bare_window_tick"),
+]
+
 # The peers, each with its Debian package.
 PEERS = [
     ("oneko", ["oneko"], "oneko"),
@@ -58,9 +69,11 @@ class Run(threading.Thread):
     """One program on its own X server. With probe, the counting copy: heap allocations and system
     calls over the running stretch; without, CPU, wake-ups and memory, running and stopped."""
 
-    def __init__(self, label, argv, walker, seconds, probe, counter_library):
+    def __init__(self, label, argv, kind, seconds, probe, counter_library):
         super().__init__()
-        self.label, self.argv, self.walker, self.seconds, self.probe = label, argv, walker, seconds, probe
+        self.label, self.argv, self.kind, self.seconds, self.probe = label, argv, kind, seconds, probe
+        self.walker = kind == "walker"
+        self.ticks = kind in ("walker", "bare")  # ten times a second
         self.counter_library = counter_library
         self.result, self.error = {}, None
 
@@ -101,8 +114,8 @@ class Run(threading.Thread):
                 self.result["memory"] = benchlib.memory_kb(program.pid)
             mover.terminate()
             mover.wait()
-            if self.probe:
-                return
+            if self.probe or self.kind == "bare":
+                return  # a bare tick does not stop
             if self.walker:
                 benchlib.key(env, form, "Escape")
             time.sleep(SETTLE)
@@ -157,11 +170,22 @@ def main():
     programs = []
     for name, build in builds:
         walker = os.path.join(build, "app", "walker")
-        programs += [(label.replace("walker", name, 1), [walker] + args, True) for label, args in MODES]
+        programs += [(label.replace("walker", name, 1), [walker] + args, "walker") for label, args in MODES]
+    # The bare ticks show the walker's own frames, whose shapes cost the X server what the walker's do.
+    scratch = tempfile.TemporaryDirectory()
+    frames = os.path.join(scratch.name, "frames.ppm")
+    made = subprocess.run([os.path.join(builds[0][1], "tools", "frames_ppm"), frames],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    for label, name in BARE:
+        path = os.path.join(builds[0][1], "bench", name)
+        if os.path.exists(path) and made:
+            programs.append((label, [path, frames], "bare"))
+        else:
+            print(f"{label}: {path} or the frames for it not made, left out")
     for label, argv, package in PEERS:
         path = find_program(argv[0])
         if path:
-            programs.append((label, [path] + argv[1:], False))
+            programs.append((label, [path] + argv[1:], "peer"))
         else:
             print(f"{label}: not installed (Debian package {package}; tools/install-deps.sh installs it), left out")
     have_strace = shutil.which("strace") is not None
@@ -169,15 +193,15 @@ def main():
         print("strace: not installed (Debian package strace), system calls and allocations left out")
 
     runs = []
-    for label, argv, is_walker in programs:
-        runs.append(Run(label, argv, is_walker, seconds, False, counter_library))
+    for label, argv, kind in programs:
+        runs.append(Run(label, argv, kind, seconds, False, counter_library))
         if have_strace:
-            runs.append(Run(label, argv, is_walker, seconds, True, counter_library))
+            runs.append(Run(label, argv, kind, seconds, True, counter_library))
     rounds = max(1, int(os.environ.get("BENCH_RUNS", "1")))
     each = []  # per round, the plain runs in the order of programs
     for number in range(rounds):
         if number > 0:
-            runs = [Run(label, argv, is_walker, seconds, False, counter_library) for label, argv, is_walker in programs]
+            runs = [Run(label, argv, kind, seconds, False, counter_library) for label, argv, kind in programs]
         for r in runs:
             r.start()
         for r in runs:
@@ -211,16 +235,16 @@ def main():
             return "-"
         if p.error:
             return "failed"
-        return f(p.result, r.walker)
+        return f(p.result, r.ticks)
 
-    def allocations(p, is_walker):
+    def allocations(p, ticks):
         per_s = p["allocations_per_s"]
-        per_tick = f" ({per_s / benchlib.TICKS_PER_SECOND:.1f} per tick)" if is_walker else ""
+        per_tick = f" ({per_s / benchlib.TICKS_PER_SECOND:.1f} per tick)" if ticks else ""
         return f"{per_s:.1f}{per_tick}"
 
-    def syscalls(p, is_walker):
+    def syscalls(p, ticks):
         per_s = sum(p["syscalls_per_s"].values())
-        per_tick = f" ({per_s / benchlib.TICKS_PER_SECOND:.1f} per tick)" if is_walker else ""
+        per_tick = f" ({per_s / benchlib.TICKS_PER_SECOND:.1f} per tick)" if ticks else ""
         return f"{per_s:.1f}{per_tick}"
 
     rows = [
@@ -250,7 +274,7 @@ def main():
             print(f"\n{r.label}: {r.error}")
     for r in plain:
         p = probes.get(r.label)
-        if not (r.walker and p and not p.error):
+        if not (r.ticks and p and not p.error):
             continue
         top = sorted(p.result["syscalls_per_s"].items(), key=lambda kv: -kv[1])
         calls = ", ".join(f"{n / benchlib.TICKS_PER_SECOND:.1f} {name}" for name, n in top if n >= 0.5)

@@ -34,6 +34,8 @@ MAY_INCLUDE = {
     "tests/x11": LAYERS + SIMULATED + ["desktop/x11", "toolkit/x11", "tests", "resources"],
     # The bench runs the whole program on the simulated desktop, as the soak does.
     "bench": LAYERS + SIMULATED + ["tests"],
+    # The bare ticks stand alone: no layer of the program is in them.
+    "bench/bare": [],
     "tools": ["base", "desktop", "desktop/sim", "toolkit", "walker"],
 }
 
