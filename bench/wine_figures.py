@@ -12,7 +12,8 @@ from /proc (see benchlib.py); walker.exe's memory at the end of the running stre
 running, strace -f follows walker.exe for at most 10 s: a write or writev to a pipe whose other end
 wineserver holds is one request, that is one round trip (Wine's client sends each request on its
 thread's request pipe and waits for the reply on another); mmap2 and munmap calls are counted beside.
-Ticks are the stretch's length over the timer's 100 ms.
+Ticks are the stretch's length over the timer's 100 ms. BENCH_MODES=screen (or window) measures one
+of the two ways only, as for a program that has but one.
 """
 import os
 import re
@@ -32,8 +33,8 @@ import control_window  # noqa: E402
 SETTLE = 2.0
 TRACE_SECONDS = 10.0
 
-# The ways walker.exe is measured: a label and the arguments that choose it.
-MODES = [("drawn on the screen", []), ("in its own window (--window)", ["--window"])]
+# The ways walker.exe is measured: a name for BENCH_MODES, a label and the arguments that choose it.
+MODES = [("screen", "drawn on the screen", []), ("window", "in its own window (--window)", ["--window"])]
 
 # "TID TIME call(FD<pipe:[INODE]>, ..." as strace -f -y -ttt writes the start of a call.
 CALL = re.compile(r"^\d+\s+([\d.]+)\s+(\w+)\((?:(\d+)<pipe:\[(\d+)\]>)?")
@@ -171,7 +172,10 @@ def main():
     print(f"walker.exe under Wine {wine_version()}, in a 1024x768 virtual desktop on a private Xvfb: "
           f"{seconds:.0f} s running (pointer moved every 0.5 s), then {seconds:.0f} s stopped. Per second of the stretch.")
     status = 0
-    for label, arguments in MODES:
+    chosen = os.environ.get("BENCH_MODES", "screen,window").split(",")
+    for name, label, arguments in MODES:
+        if name not in chosen:
+            continue
         print()
         figures = run_mode(exe, arguments, seconds, env)
         if not figures:

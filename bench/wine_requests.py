@@ -107,7 +107,7 @@ def main():
         print(f"wineserver requests per tick: left out, Wine programs are running in {prefix}")
         return 0
     status = 0
-    for label, arguments in MODES:
+    for _, label, arguments in MODES:
         found = requests_of(prefix, exe, arguments, ticks)
         if isinstance(found, str):
             print(f"wineserver requests per tick of walker.exe {label}: {found}")

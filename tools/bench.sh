@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Prints the figures of `make bench`; asserts nothing. Each part says its method (bench/*.py, TickBench.cpp):
 #   - the tick on the simulated desktop beside a plain copy of its bytes, and its heap allocations;
-#   - the X11 program beside oneko and xpenguins, each on a private Xvfb: CPU, the X server's CPU,
-#     wake-ups, memory, heap allocations and system calls;
+#   - the X11 program beside oneko and xpenguins and beside its bare ticks (bench/bare), each on a
+#     private Xvfb: CPU, the X server's CPU, wake-ups, memory, heap allocations and system calls;
 #   - walker.exe under Wine: its CPU beside wineserver's, wake-ups, memory, and per tick the round trips
-#     to wineserver (by name too) and the mmap2 calls.
+#     to wineserver (by name too) and the mmap2 calls; then beside its bare ticks.
 # BENCH_SECONDS (30 unless set) is the length of each measured stretch.
 set -euo pipefail
 cd "$(dirname "$0")/.."
