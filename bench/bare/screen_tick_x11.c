@@ -80,14 +80,20 @@ int main(int argc, char** argv)
             }
         }
         XCopyArea(display, work, root, screen, 0, 0, kWidth, kHeight, x, y);
-        /* The strip the last picture leaves: a column on the right, and a row where it moved up or down. */
+        /* The strip the last picture leaves: a column on the right, and a row where it moved up or down;
+         * all of it where the walker came back in from the right. */
+        if (x + kWidth <= lastX || lastX + kWidth <= x) {
+            XMoveResizeWindow(display, refresh, lastX, lastY, kWidth, kHeight);
+            XMapRaised(display, refresh);
+            XUnmapWindow(display, refresh);
+        }
         const int stripLeft = x + kWidth > lastX ? x + kWidth : lastX;
-        if (lastX + kWidth > stripLeft) {
+        if (x + kWidth > lastX && lastX + kWidth > stripLeft) {
             XMoveResizeWindow(display, refresh, stripLeft, lastY, (unsigned)(lastX + kWidth - stripLeft), kHeight);
             XMapRaised(display, refresh);
             XUnmapWindow(display, refresh);
         }
-        if (y != lastY) {
+        if (y != lastY && x + kWidth > lastX && lastX + kWidth > x) {
             const int rowTop = y > lastY ? lastY : y + kHeight;
             XMoveResizeWindow(display, refresh, lastX, rowTop, kWidth, (unsigned)abs(y - lastY));
             XMapRaised(display, refresh);
