@@ -57,6 +57,8 @@ test: native win32 package
 	cmake --build --preset asan -j $(JOBS)
 	build/asan/walker_soak
 	@echo "== Windows tests under Wine (private Xvfb screen, virtual desktop) =="
+	@# The preset runs a failed test once more: Wine 8 now and then crashes a test's process as it
+	@# ends, after the test has passed. A failure that comes twice still fails.
 	tools/wine-session.sh build/win32 ctest --preset win32
 
 bench: native win32
