@@ -45,7 +45,7 @@ static void WaitForTick(Display* display, double due)
  * pixels, Covers is 1 where a frame hides what lies beneath (its pixel differs from its top-left one). */
 typedef struct {
     unsigned int Art[kFrames][kHeight][kWidth];
-    unsigned char Covers[kFrames][kHeight][kWidth];
+    unsigned int Covers[kFrames][kHeight][kWidth];
 } TFrames;
 
 /* The next number of a PPM header, after the blanks before it; -1 where there is none. */
@@ -128,7 +128,7 @@ static void Send(Display* display)
     UnlockDisplay(display);
 }
 
-/* A pixmap holding a frame's pixels. */
+/* A pixmap of a frame's size holding the pixel values given: a frame's colours, or at depth 1 its mask. */
 static Pixmap MakePicture(Display* display, Window root, unsigned depth, unsigned int art[kHeight][kWidth])
 {
     const Pixmap picture = XCreatePixmap(display, root, kWidth, kHeight, depth);

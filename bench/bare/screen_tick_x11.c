@@ -8,6 +8,14 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+/* The windows under the rectangle repaint it: the server sends them Expose as a window over it goes. */
+static void Repaint(Display* display, Window refresh, int x, int y, int width, int height)
+{
+    XMoveResizeWindow(display, refresh, x, y, (unsigned)width, (unsigned)height);
+    XMapRaised(display, refresh);
+    XUnmapWindow(display, refresh);
+}
+
 int main(int argc, char** argv)
 {
     static TFrames frames;
@@ -82,22 +90,17 @@ int main(int argc, char** argv)
         XCopyArea(display, work, root, screen, 0, 0, kWidth, kHeight, x, y);
         /* The strip the last picture leaves: a column on the right, and a row where it moved up or down;
          * all of it where the walker came back in from the right. */
-        if (x + kWidth <= lastX || lastX + kWidth <= x) {
-            XMoveResizeWindow(display, refresh, lastX, lastY, kWidth, kHeight);
-            XMapRaised(display, refresh);
-            XUnmapWindow(display, refresh);
-        }
-        const int stripLeft = x + kWidth > lastX ? x + kWidth : lastX;
-        if (x + kWidth > lastX && lastX + kWidth > stripLeft) {
-            XMoveResizeWindow(display, refresh, stripLeft, lastY, (unsigned)(lastX + kWidth - stripLeft), kHeight);
-            XMapRaised(display, refresh);
-            XUnmapWindow(display, refresh);
-        }
-        if (y != lastY && x + kWidth > lastX && lastX + kWidth > x) {
-            const int rowTop = y > lastY ? lastY : y + kHeight;
-            XMoveResizeWindow(display, refresh, lastX, rowTop, kWidth, (unsigned)abs(y - lastY));
-            XMapRaised(display, refresh);
-            XUnmapWindow(display, refresh);
+        const int apart = x + kWidth <= lastX || lastX + kWidth <= x;
+        if (apart) {
+            Repaint(display, refresh, lastX, lastY, kWidth, kHeight);
+        } else {
+            const int stripLeft = x + kWidth;
+            if (lastX + kWidth > stripLeft) {
+                Repaint(display, refresh, stripLeft, lastY, lastX + kWidth - stripLeft, kHeight);
+            }
+            if (y != lastY) {
+                Repaint(display, refresh, lastX, y > lastY ? lastY : y + kHeight, kWidth, abs(y - lastY));
+            }
         }
         ShowInControl(display, &control, previews[frame], x, y);
         Send(display);

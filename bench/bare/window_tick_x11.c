@@ -38,15 +38,7 @@ int main(int argc, char** argv)
     const TControl control = MakeControl(display);
     for (int k = 0; k < kFrames; ++k) {
         colours[k] = MakePicture(display, root, (unsigned)depth, frames.Art[k]);
-        masks[k] = XCreatePixmap(display, root, kWidth, kHeight, 1);
-        GC maskGc = XCreateGC(display, masks[k], 0, NULL);
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                XSetForeground(display, maskGc, frames.Covers[k][y][x]);
-                XDrawPoint(display, masks[k], maskGc, x, y);
-            }
-        }
-        XFreeGC(display, maskGc);
+        masks[k] = MakePicture(display, root, 1, frames.Covers[k]);
     }
     XMapRaised(display, frame);
     XSync(display, False);
