@@ -190,8 +190,9 @@ bool ScopedXDisplay::Pointer(Window root, int& x, int& y)
     return answer->SameScreen;
 }
 
-void ScopedXDisplay::EndTurn()
+void ScopedXDisplay::EndTurn(bool quiet)
 {
+    quiet_ = quiet;
     awaited_.reset();
     if (askedPointer_ != 0) {
         DiscardReply(display_, std::exchange(askedPointer_, 0));

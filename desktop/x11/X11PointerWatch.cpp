@@ -79,13 +79,14 @@ bool TX11PointerWatch::Read(int& x, int& y)
     readAt_ = now;
     // Events that came since the loop last handled them may tell of a motion: then it is asked. The
     // loop hands them out before the tick, so this finds none unless they came meanwhile, or the
-    // desktop's connection has no loop. After a round trip they are in Xlib's queue already.
+    // desktop's connection has no loop. After a round trip they are in Xlib's queue already; after a
+    // wait that found nothing to read, those that came since are left for the next wait, a moment on.
     const TAhead ahead = std::exchange(ahead_, TAhead::NotAhead);
     if (ahead == TAhead::AskedAlways) {
         keeping_ = false;
         return x_.Pointer(root_, x, y);
     }
-    const int mode = ahead == TAhead::NotAhead ? QueuedAfterReading : QueuedAlready;
+    const int mode = ahead == TAhead::NotAhead && !x_.Quiet() ? QueuedAfterReading : QueuedAlready;
     if (ahead != TAhead::Asked && !WillAsk(now) && XEventsQueued(x_.Get(), mode) == 0) {
         x = kept_.X;
         y = kept_.Y;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <poll.h>
 #include <thread>
 
 #include "base/Geometry.h"
@@ -92,6 +93,23 @@ TEST_F(X11PointerWatch, StandingStillItIsNotAskedMovedItIsReadWhereItWent)
         XUngrabPointer(Other(), CurrentTime);
         other_.Check("Letting the pointer go");
     }
+}
+
+// After a wait that found nothing to read, a tick takes the kept answer without reading the connection:
+// a motion that came since is read where it went after the next wait, which it ends at once.
+TEST_F(X11PointerWatch, AfterAQuietWaitAMotionIsReadAfterTheNextWait)
+{
+    PlaceAt(Point(400, 200));
+    ReadStill(Point(400, 200));
+    XTestFakeMotionEvent(Other(), 0, 430, 220, CurrentTime);
+    other_.Check("Moving the pointer");
+    pollfd wait{ConnectionNumber(desktop_.Connection().Get()), POLLIN, 0};
+    ASSERT_EQ(poll(&wait, 1, 5000), 1) << "the motion's event never came";
+    desktop_.Connection().EndTurn(true);
+    EXPECT_EQ(Read(), Point(400, 200));
+    EXPECT_EQ(XEventsQueued(desktop_.Connection().Get(), QueuedAlready), 0) << "the connection was read";
+    desktop_.Connection().EndTurn();
+    EXPECT_EQ(Read(), Point(430, 220));
 }
 
 // Drawing on the screen, a tick reads the screen before the pointer: a motion told of in the

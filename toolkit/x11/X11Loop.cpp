@@ -30,9 +30,10 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
     // The connection is read only when the wait found it readable. Between waits, what the handlers'
     // round trips and flushes read off it is in Xlib's queue already, and the next wait sees the rest.
     bool readable = true;
+    bool quiet = false;  // the wait just done found nothing to read on the connection
     while (!done()) {
         // What was asked ahead of an event, a tick or a wait is not taken as the answer after it.
-        X.EndTurn();
+        X.EndTurn(std::exchange(quiet, false));
         if (readable ? XPending(display) : XEventsQueued(display, QueuedAlready)) {
             readable = false;
             XEvent event;
@@ -109,6 +110,7 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         }
         // A hang-up or an error counts too: the read that follows finds the connection lost.
         readable = Waits[0].revents != 0;
+        quiet = !readable;
         for (size_t i = 0; i < Watched.size(); ++i) {
             Watched[i].Readable = Waits[2 + i].revents != 0;
         }
