@@ -21,14 +21,20 @@ static double NowMs(void)
     return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
 }
 
-/* Sleeps until due, reading what the server sends meanwhile, as a program's loop would; the
+/* What a tick's program does with an event; NULL for a program that wants none of them. */
+typedef void (*THandler)(Display* display, XEvent* event, void* context);
+
+/* Sleeps until due, handing what the server sends meanwhile to handle, as a program's loop would; the
  * connection is read only when the wait found it readable. */
-static void WaitForTick(Display* display, double due)
+static void WaitForTick(Display* display, double due, THandler handle, void* context)
 {
     for (;;) {
         while (XEventsQueued(display, QueuedAlready)) {
             XEvent event;
             XNextEvent(display, &event);
+            if (handle) {
+                handle(display, &event, context);
+            }
         }
         const double left = due - NowMs();
         if (left <= 0) {

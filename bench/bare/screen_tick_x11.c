@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     int x = 700, y = 300, lastX = x, lastY = y, frame = 0;
     double due = NowMs() + kTickMs;
     for (;;) {
-        WaitForTick(display, due);
+        WaitForTick(display, due, NULL, NULL);
         due += kTickMs;
         frame = (frame + 1) % kFrames;
         XCopyArea(display, root, work, screen, x, y, kWidth, kHeight, 0, 0);

@@ -1,10 +1,55 @@
 /* The least X work of a tick that shows the picture in a window of its own, cut to shape: the
  * picture's window, inside a frame of the screen's size, unmapped while its background and place and
- * the frame's shape change, and mapped again; the preview and the title. The pointer is not asked:
- * a program that watches it asks only when it may have moved. */
+ * the frame's shape change, and mapped again; the preview and the title. The pointer is followed
+ * without a question: XInput 2 tells of each motion, with its place where the pointer is over the
+ * root, and only a motion told without one makes the next tick ask. */
 #include "bench/bare/common_x11.h"
 
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/shape.h>
+
+typedef struct {
+    int Opcode;
+    int PointerY;
+    int Ask;  /* a motion came with no place: the next tick asks where the pointer is */
+} TPointer;
+
+static void HandleMotion(Display* display, XEvent* event, void* context)
+{
+    TPointer* pointer = (TPointer*)context;
+    XGenericEventCookie* cookie = &event->xcookie;
+    if (event->type != GenericEvent || cookie->extension != pointer->Opcode || !XGetEventData(display, cookie)) {
+        return;
+    }
+    if (cookie->evtype == XI_Motion) {
+        pointer->PointerY = (int)((const XIDeviceEvent*)cookie->data)->root_y;
+        pointer->Ask = 0;
+    } else if (cookie->evtype == XI_RawMotion) {
+        pointer->Ask = 1;
+    }
+    XFreeEventData(display, cookie);
+}
+
+/* Every motion of the pointer told of: raw motions wherever it is, and motions with a place over the root. */
+static int WatchPointer(Display* display, Window root)
+{
+    int opcode = 0;
+    int events = 0;
+    int errors = 0;
+    int major = 2;
+    int minor = 2;
+    if (!XQueryExtension(display, "XInputExtension", &opcode, &events, &errors) ||
+        XIQueryVersion(display, &major, &minor) != Success) {
+        fprintf(stderr, "needs XInput 2.2\n");
+        exit(1);
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {0};
+    XISetMask(bits, XI_RawMotion);
+    XISetMask(bits, XI_Motion);
+    XIEventMask mask = {XIAllMasterDevices, (int)sizeof bits, bits};
+    XISelectEvents(display, root, &mask, 1);
+    return opcode;
+}
 
 int main(int argc, char** argv)
 {
@@ -41,15 +86,26 @@ int main(int argc, char** argv)
         masks[k] = MakePicture(display, root, 1, frames.Covers[k]);
     }
     XMapRaised(display, frame);
+    TPointer pointer = {WatchPointer(display, root), 300, 1};
     XSync(display, False);
 
     int x = 700;
-    const int y = 300;
+    int y = 300;
     int shown = 0;
     double due = NowMs() + kTickMs;
     for (;;) {
-        WaitForTick(display, due);
+        WaitForTick(display, due, HandleMotion, &pointer);
         due += kTickMs;
+        if (pointer.Ask) {
+            Window seenRoot = None;
+            Window child = None;
+            int rootX = 0;
+            int windowX = 0;
+            int windowY = 0;
+            unsigned int buttons = 0;
+            XQueryPointer(display, root, &seenRoot, &child, &rootX, &pointer.PointerY, &windowX, &windowY, &buttons);
+            pointer.Ask = 0;
+        }
         shown = (shown + 1) % kFrames;
         XUnmapWindow(display, picture);
         XSetWindowBackgroundPixmap(display, picture, colours[shown]);
@@ -59,6 +115,7 @@ int main(int argc, char** argv)
         ShowInControl(display, &control, colours[shown], x, y);
         Send(display);
         x -= 4;
+        y += pointer.PointerY > y ? 2 : (pointer.PointerY < y ? -2 : 0);
         if (x + kWidth <= 0) {
             x = DisplayWidth(display, screen);
         }
