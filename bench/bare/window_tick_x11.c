@@ -39,7 +39,7 @@ static int WatchPointer(Display* display, Window root)
     int major = 2;
     int minor = 2;
     if (!XQueryExtension(display, "XInputExtension", &opcode, &events, &errors) ||
-        XIQueryVersion(display, &major, &minor) != Success) {
+        XIQueryVersion(display, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2)) {
         fprintf(stderr, "needs XInput 2.2\n");
         exit(1);
     }
