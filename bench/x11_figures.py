@@ -11,8 +11,8 @@ of them at the same time. Running: the walker started with Enter (its peers run 
 pointer moved every 0.5 s, BENCH_SECONDS measured after 2 s to settle. Stopped: the walker stopped
 with Esc (its peers left with the pointer still), BENCH_SECONDS again. The bare ticks (bench/bare,
 built with the first build) do in each of the walker's ways of showing it the least X work a tick
-asks for, with no program around it, on the walker's own frames (tools/frames_ppm); they start ticking at once and never stop, so they have no
-stopped figures. CPU and context switches of the
+asks for, with no program around it, on the walker's own frames (tools/frames_ppm); they start
+ticking at once and never stop, so they have no stopped figures. CPU and context switches of the
 program and of its X server come from /proc (see benchlib.py), memory from /proc/PID/status and
 /proc/PID/smaps_rollup at the end of the running stretch. A second copy of each program, on an X
 server of its own too, is run for the counts that would disturb those figures: heap allocations,

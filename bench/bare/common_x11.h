@@ -21,6 +21,17 @@ static double NowMs(void)
     return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
 }
 
+/* The walker's step: 4 pixels left, back in from the right edge once it has left on the left, and 2
+ * toward the pointer's height. */
+static void Step(Display* display, int* x, int* y, int pointerY)
+{
+    *x -= 4;
+    if (*x + kWidth <= 0) {
+        *x = DisplayWidth(display, DefaultScreen(display));
+    }
+    *y += pointerY > *y ? 2 : (pointerY < *y ? -2 : 0);
+}
+
 /* What a tick's program does with an event; NULL for a program that wants none of them. */
 typedef void (*THandler)(Display* display, XEvent* event, void* context);
 

@@ -106,10 +106,6 @@ int main(int argc, char** argv)
         Send(display);
         lastX = x;
         lastY = y;
-        x -= 4;
-        if (x + kWidth <= 0) {
-            x = DisplayWidth(display, DefaultScreen(display));
-        }
-        y += pointerY > y ? 2 : (pointerY < y ? -2 : 0);
+        Step(display, &x, &y, pointerY);
     }
 }

@@ -114,10 +114,6 @@ int main(int argc, char** argv)
         XMapWindow(display, picture);
         ShowInControl(display, &control, colours[shown], x, y);
         Send(display);
-        x -= 4;
-        y += pointer.PointerY > y ? 2 : (pointer.PointerY < y ? -2 : 0);
-        if (x + kWidth <= 0) {
-            x = DisplayWidth(display, screen);
-        }
+        Step(display, &x, &y, pointer.PointerY);
     }
 }
