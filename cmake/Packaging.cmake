@@ -11,6 +11,10 @@ set(WALKER_PACKAGE_DIR ${PROJECT_SOURCE_DIR}/build/packages CACHE PATH "Where ma
 
 include(GNUInstallDirs)
 
+# The Debian package whose font has the button's captions: the first font the program asks for
+# that Debian has. The package recommends it, and the program names it when no font has them.
+set(WALKER_FONT_PACKAGE fonts-wqy-microhei)
+
 set(CPACK_PACKAGE_VENDOR "The walker developers")
 set(CPACK_PACKAGE_CONTACT "${WALKER_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -53,6 +57,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # Dependencies as dpkg-shlibdeps works them out from the libraries the program loads.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ${WALKER_FONT_PACKAGE})
   # The program is stripped into the package; its debug symbols go to a -dbgsym package, as Debian's own.
   set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
   if(DPKG_EXECUTABLE)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The Debian package of `make package`: its control fields, its files, dependencies that match the
-libraries the program loads, the program run from a scratch root it was unpacked into, and lintian's
-verdict.   deb_check.py --deb DEB --name INSTALLED_NAME --version VERSION --source SOURCE_DIR"""
+libraries the program loads, the font it recommends, the program run from a scratch root it was
+unpacked into, and lintian's verdict.
+  deb_check.py --deb DEB --name INSTALLED_NAME --version VERSION --source SOURCE_DIR --font-package PACKAGE"""
 import argparse
 import gzip
 import os
@@ -55,7 +56,7 @@ def png_size(path):
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("--deb", "--name", "--version", "--source"):
+    for option in ("--deb", "--name", "--version", "--source", "--font-package"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
     name, version = args.name, args.version
@@ -76,6 +77,8 @@ def main():
     check(0 < len(summary) <= 80 and len(long_lines) >= 2 and all(len(line) <= 81 for line in long_lines),
           f"a summary ({summary!r}) and a long description of {len(long_lines)} lines")
     check("Homepage" not in fields, "no Homepage field, since the project has none")
+    check(fields.get("Recommends") == args.font_package,
+          f"Recommends names the package of the captions' font, {args.font_package} ({fields.get('Recommends')})")
 
     listing = output("dpkg-deb", "-c", args.deb).splitlines()
     entries = {}
