@@ -11,7 +11,7 @@ packages=(
     fonts-wine fonts-wqy-microhei fonts-dejavu-core
     libx11-dev libx11-xcb-dev libxext-dev libxfixes-dev libxft-dev libfontconfig-dev libxtst-dev libxi-dev
     cppcheck clang-tidy time
-    dpkg-dev file lintian
+    dpkg-dev file lintian appstream
     strace oneko xpenguins
 )
 
