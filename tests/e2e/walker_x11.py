@@ -257,7 +257,7 @@ def manual_signals(path):
 def signals(args, display, shots):
     """The signals the manual page names (SIGTERM, SIGINT and SIGHUP) end the program as a close does:
     the walker wiped, then 128 + n."""
-    named = manual_signals(args.manual)
+    named = manual_signals(args.manual) if args.manual else []
     check(named == ["SIGTERM", "SIGINT", "SIGHUP"], f"the manual page names the signals that close the program ({named})")
     pattern = start_pattern(args.client, display, PATTERN)
     try:
@@ -534,7 +534,7 @@ def prepare():
     parser.add_argument("--client", required=True)
     parser.add_argument("--frames", required=True)
     parser.add_argument("--shots")
-    parser.add_argument("--manual", required=True)
+    parser.add_argument("--manual", help="the manual page, whose signals the signal checks send")
     args = parser.parse_args()
     display = os.environ.get("WALKER_TEST_DISPLAY")
     if not display:
