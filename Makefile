@@ -30,7 +30,8 @@ run-x11: native
 run-win32: win32
 	tools/run-walker.sh
 
-# bin/walker, its icon and its menu entry under PREFIX (within DESTDIR when set).
+# bin/desktop-walker, its icons, menu entry, metainfo, manual page and README under PREFIX (within
+# DESTDIR when set).
 install: native
 	DESTDIR="$(DESTDIR)" cmake --install build/native --prefix "$(PREFIX)"
 
@@ -45,7 +46,7 @@ package: win32
 	cmake --build --preset package -j $(JOBS)
 	cd build/package && cpack >/dev/null
 	cd build/win32 && cpack >/dev/null
-	@ls -l build/packages/*.deb build/packages/*.zip
+	@stat -c '%n: %s bytes' build/packages/*.deb build/packages/*.zip
 
 test: native win32 package
 	@echo "== native tests (simulated desktop, X11 desktop on a private Xvfb screen) =="

@@ -77,10 +77,10 @@ void TForm1::ShowStatus()
 {
     if (Timer1->Enabled()) {
         BitBtn1->SetKind(bkCancel);
-        BitBtn1->SetCaption("停止");
+        BitBtn1->SetCaption(kStopCaption);
     } else {
         BitBtn1->SetKind(bkOK);
-        BitBtn1->SetCaption("开始");
+        BitBtn1->SetCaption(kStartCaption);
     }
 }
 

@@ -29,6 +29,10 @@ public:
 
 extern TForm1* Form1;
 
+// The button's captions: Start while stopped, Stop while the walker walks.
+inline constexpr char kStartCaption[] = "开始";
+inline constexpr char kStopCaption[] = "停止";
+
 // How the next TForm1 shows the walker: program start sets it before making Form1. Drawn on the
 // screen unless it says otherwise.
 extern TSpriteMode Form1SpriteMode;

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "app/Form1.h"
 #include "app/Options.h"
@@ -11,6 +12,7 @@
 #include "resources/EmbeddedFiles.h"
 #include "toolkit/IcoDecoder.h"
 #include "toolkit/x11/X11Backend.h"
+#include "toolkit/x11/X11FontCheck.h"
 #include "toolkit/x11/X11SingleInstance.h"
 
 namespace {
@@ -50,6 +52,12 @@ int main(int argc, char** argv)
         TX11SingleInstance single(windows);
         const TEmbeddedFile icon = WalkerIco();
         windows.SetIcon(DecodeIco(icon.Data, icon.Size));
+        if (!InstalledFontsHave(std::string(kStartCaption) + kStopCaption)) {
+            std::fprintf(stderr,
+                         "%s: no installed font has the button's captions %s and %s (Start and Stop), so they show as "
+                         "empty boxes; install the package " WALKER_FONT_PACKAGE "\n",
+                         Application->Title().c_str(), kStartCaption, kStopCaption);
+        }
         TComponentsFirst componentsFirst;
         Application->Initialize();
         // Drawing on the root is hidden under a compositing manager and in a Wayland session, and

@@ -8,10 +8,10 @@ packages=(
     g++-mingw-w64-i686-posix mingw-w64-i686-dev
     wine wine32:i386
     xvfb xauth x11-utils xdotool imagemagick openbox picom
-    fonts-wine fonts-wqy-microhei
+    fonts-wine fonts-wqy-microhei fonts-dejavu-core
     libx11-dev libx11-xcb-dev libxext-dev libxfixes-dev libxft-dev libfontconfig-dev libxtst-dev libxi-dev
     cppcheck clang-tidy time
-    dpkg-dev file lintian
+    dpkg-dev file lintian appstream
     strace oneko xpenguins
 )
 

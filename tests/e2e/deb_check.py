@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """The Debian package of `make package`: its control fields, its files, dependencies that match the
-libraries the program loads, the program run from a scratch root it was unpacked into, and lintian's
-verdict.   deb_check.py --deb DEB --name INSTALLED_NAME --version VERSION --source SOURCE_DIR"""
+libraries the program loads, the font it recommends, the program run from a scratch root it was
+unpacked into, texts that agree with each other and with the program, and the verdicts of
+appstreamcli on its AppStream metadata and of lintian on the whole.
+  deb_check.py --deb DEB --name INSTALLED_NAME --version VERSION --source SOURCE_DIR
+               --appstream-id ID --font-package PACKAGE"""
 import argparse
 import gzip
 import os
@@ -10,6 +13,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ElementTree
 
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 failures = []
@@ -53,9 +57,34 @@ def png_size(path):
     return struct.unpack(">II", head[16:24]) if head[:8] == b"\x89PNG\r\n\x1a\n" else None
 
 
+def texts_agree(root, name, metainfo, synopsis, long_description, program, env):
+    """Debian's description, the manual page, the menu entry and the metainfo share one summary, and
+    each description names the way of showing the walker that --help gives as the default here."""
+    manual = gzip.open(os.path.join(root, f"usr/share/man/man6/{name}.6.gz"), "rt").read()
+    entry = open(os.path.join(root, f"usr/share/applications/{name}.desktop")).read()
+    component = ElementTree.parse(metainfo).getroot()
+    summary = component.findtext("summary")
+    lower = summary[:1].lower() + summary[1:]
+    name_line = re.search(r"^\.SH NAME\n(.*)$", manual, re.M).group(1)
+    check(synopsis == lower and f"\nComment={summary}\n" in entry and name_line == f"{name} \\- {lower}",
+          f"one summary: {synopsis!r}, the menu entry's Comment, the manual page's {name_line!r}, the metainfo's")
+
+    helped = subprocess.run([program, "--help"], capture_output=True, text=True, env=env, timeout=20).stdout
+    default = re.search(r"^  (--\S+) +\S+ the walker (.+?) \(the default on X11\)$", helped, re.M)
+    other = [m.group(1) for m in re.finditer(r"^  (--\S+) +.* \(the default on \S+\)$", helped, re.M)
+             if m.group(1) != (default.group(1) if default else None)]
+    manual_text = re.search(r"^\.SH DESCRIPTION\n(.*?)^\.SH ", manual, re.M | re.S).group(1).replace("\\-", "-")
+    descriptions = {"Debian's description": " ".join(long_description.split()),
+                    "the metainfo": " ".join(" ".join(component.find("description").itertext()).split()),
+                    "the manual page": " ".join(manual_text.split())}
+    for label, text in descriptions.items():
+        check(default is not None and len(other) == 1 and default.group(2) in text and other[0] in text,
+              f"{label} says the walker is shown {default.group(2) if default else '?'} unless {other} is given")
+
+
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("--deb", "--name", "--version", "--source"):
+    for option in ("--deb", "--name", "--version", "--source", "--appstream-id", "--font-package"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
     name, version = args.name, args.version
@@ -76,6 +105,8 @@ def main():
     check(0 < len(summary) <= 80 and len(long_lines) >= 2 and all(len(line) <= 81 for line in long_lines),
           f"a summary ({summary!r}) and a long description of {len(long_lines)} lines")
     check("Homepage" not in fields, "no Homepage field, since the project has none")
+    check(fields.get("Recommends") == args.font_package,
+          f"Recommends names the package of the captions' font, {args.font_package} ({fields.get('Recommends')})")
 
     listing = output("dpkg-deb", "-c", args.deb).splitlines()
     entries = {}
@@ -85,7 +116,8 @@ def main():
     files = {path for path, (mode, _) in entries.items() if not mode.startswith("d")}
     expected_files = {f"usr/games/{name}", f"usr/share/applications/{name}.desktop",
                       f"usr/share/man/man6/{name}.6.gz", f"usr/share/doc/{name}/README.md",
-                      f"usr/share/doc/{name}/copyright", f"usr/share/doc/{name}/changelog.gz"}
+                      f"usr/share/doc/{name}/copyright", f"usr/share/doc/{name}/changelog.gz",
+                      f"usr/share/metainfo/{args.appstream_id}.metainfo.xml"}
     expected_files |= {f"usr/share/icons/hicolor/{s}x{s}/apps/{name}.png" for s in ICON_SIZES}
     check(files == expected_files, f"the package holds exactly its files (extra {sorted(files - expected_files)}, "
                                    f"missing {sorted(expected_files - files)})")
@@ -118,6 +150,8 @@ def main():
         manual = gzip.open(os.path.join(root, f"usr/share/man/man6/{name}.6.gz"), "rt").read()
         check(manual.startswith(f'.TH "{name}" 6') and f"walker {version}" in manual,
               "the manual page is the installed name's, of this version")
+        metainfo = os.path.join(root, "usr", "share", "metainfo", f"{args.appstream_id}.metainfo.xml")
+        texts_agree(root, name, metainfo, summary, long_description, program, env)
         docs = os.path.join(root, "usr", "share", "doc", name)
         same = all(open(os.path.join(docs, installed), "rb").read() == open(os.path.join(args.source, source), "rb").read()
                    for installed, source in (("README.md", "README.md"), ("copyright", "LICENSE")))
@@ -125,6 +159,18 @@ def main():
         changelog = gzip.open(os.path.join(docs, "changelog.gz"), "rt").readline()
         check(changelog.startswith(f"{name} ({version}) "),
               f"the changelog's newest entry is this version ({changelog.strip()}); resources/changelog has the entries")
+
+        component = ElementTree.parse(metainfo).getroot()
+        release = component.find("releases/release")
+        check(component.findtext("id") == args.appstream_id and
+              component.findtext("launchable") == f"{name}.desktop" and
+              release is not None and release.get("version") == version,
+              f"the metainfo is {args.appstream_id}'s, launches {name}.desktop and gives this version's release")
+        # Validated in the tree it is installed in, beside the menu entry it names.
+        valid = subprocess.run(["appstreamcli", "validate-tree", "--no-net", "--pedantic", "--explain", root],
+                               capture_output=True, text=True)
+        print("appstreamcli says:\n  " + "\n  ".join((valid.stdout + valid.stderr).strip().splitlines()))
+        check(valid.returncode == 0, f"appstreamcli finds the metainfo valid (exit code {valid.returncode})")
 
     lint = subprocess.run(["lintian", "--fail-on", "error", "--display-info", "--pedantic", "--tag-display-limit", "0", args.deb],
                           capture_output=True, text=True)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The X11 program's command line: --help and --version answer on stdout, anything else is named on
 stderr with the valid options and exit code 2, all without a display, so nothing is drawn; and the
-manual page lists the options --help lists.   options_x11.py WALKER MANUAL_PAGE VERSION"""
+manual page lists the options --help lists and the exit statuses seen here (128 + n, after a signal,
+is walker_x11.py's).   options_x11.py WALKER MANUAL_PAGE VERSION"""
 import os
 import re
 import subprocess
@@ -32,6 +33,13 @@ def manual_options(path):
     return [(name.replace("\\-", "-"), text) for name, text in re.findall(r"^\.TP\n\.B (\S+)\n(.+)$", section, re.M)]
 
 
+def manual_exit_statuses(path):
+    """The entries of the EXIT STATUS section: .TP, then the status in bold."""
+    source = open(path).read()
+    section = re.search(r"^\.SH EXIT STATUS\n(.*?)^\.SH ", source, re.M | re.S).group(1)
+    return re.findall(r"^\.TP\n\.B (.+)$", section, re.M)
+
+
 def main():
     walker, manual, version = sys.argv[1:4]
     valid = "Valid options: --screen, --window, --help, --version\n"
@@ -45,8 +53,10 @@ def main():
          f"walker: unknown option '-v'\nwalker: unexpected argument 'notes.txt'\n{valid}"),
         (["--screen", "--window"], 2, "", f"walker: --screen and --window cannot be given together\n{valid}"),
     ]
+    seen = set()
     for args, code, out, err in cases:
         got = run(walker, args)
+        seen.add(got.returncode)
 
         def matches(expected, text):
             return expected.match(text) is not None if isinstance(expected, re.Pattern) else text == expected
@@ -57,6 +67,14 @@ def main():
     with open("/dev/full", "w") as full:
         got = run(walker, ["--version"], stdout=full)
     check(got.returncode == 1, f"an answer that cannot be written is a failure (exit code {got.returncode})")
+    # Without a display the program cannot start at all.
+    got = run(walker, [])
+    check(got.returncode == 1 and got.stderr.startswith("walker: "),
+          f"without a display the program says why and fails (exit code {got.returncode}, {got.stderr!r})")
+    seen |= {got.returncode}
+    statuses = manual_exit_statuses(manual)
+    check(statuses == [str(code) for code in sorted(seen)] + ["128 + n"],
+          f"the manual page's exit statuses are those the program gives ({statuses}; seen {sorted(seen)})")
 
     listed = help_options(run(walker, ["--help"]).stdout)
     documented = manual_options(manual)

@@ -247,11 +247,21 @@ def walk_stop_and_close(args, display, frames, shots):
         stop(pattern)
 
 
+def manual_signals(path):
+    """The signals the manual page's EXIT STATUS names for 128 + n."""
+    source = open(path).read()
+    entry = re.search(r"^\.TP\n\.B 128 \+ n\n(.*?)^\.(?:TP|SH)", source, re.M | re.S)
+    return re.findall(r"\bSIG[A-Z]+\b", entry.group(1)) if entry else []
+
+
 def signals(args, display, shots):
-    """SIGTERM, SIGINT and SIGHUP end the program as a close does: the walker wiped, then 128 + n."""
+    """The signals the manual page names (SIGTERM, SIGINT and SIGHUP) end the program as a close does:
+    the walker wiped, then 128 + n."""
+    named = manual_signals(args.manual) if args.manual else []
+    check(named == ["SIGTERM", "SIGINT", "SIGHUP"], f"the manual page names the signals that close the program ({named})")
     pattern = start_pattern(args.client, display, PATTERN)
     try:
-        for name, number in (("SIGTERM", signal.SIGTERM), ("SIGINT", signal.SIGINT), ("SIGHUP", signal.SIGHUP)):
+        for name, number in ((name, getattr(signal, name)) for name in named):
             screen.xdotool("mousemove", *map(str, BELOW))
             walker = subprocess.Popen([args.walker, *SCREEN], env=walker_environment(display), stderr=subprocess.PIPE,
                                       text=True)
@@ -524,6 +534,7 @@ def prepare():
     parser.add_argument("--client", required=True)
     parser.add_argument("--frames", required=True)
     parser.add_argument("--shots")
+    parser.add_argument("--manual", help="the manual page, whose signals the signal checks send")
     args = parser.parse_args()
     display = os.environ.get("WALKER_TEST_DISPLAY")
     if not display:
