@@ -65,7 +65,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner), Sprite(MakeSpriteDisplay(Form1
             Timer1->SetName(c.Name);
             Timer1->SetEnabled(c.Flag);
             Timer1->SetInterval(static_cast<uint32_t>(c.Interval));
-            Timer1->OnTimer = [this](TObject* sender) { Timer1Timer(sender); };
+            Timer1->SetOnTimer([this](TObject* sender) { Timer1Timer(sender); });
             break;
         }
     }

@@ -758,11 +758,11 @@ TEST_P(X11Form1RoundTrip, AnEventReadInByAHandlersRoundTripIsHandledBeforeTheLoo
     TTimer handler(nullptr);
     handler.SetEnabled(false);
     handler.SetInterval(20);
-    handler.OnTimer = [&](TObject*) {
+    handler.SetOnTimer([&](TObject*) {
         handler.SetEnabled(false);
         other_.AskToClose(window_);
         GetParam().Make();  // waits for the server's answer, which comes after the close
-    };
+    });
     handler.SetEnabled(true);
     clock_.Advance(20ms);
     windows_.RunMessageLoop();  // returns once the main window has gone
@@ -883,11 +883,11 @@ TEST_F(X11Form1, AnXErrorInAHandlerIsShownAndAVanishedWindowClosesTheForm)
     TTimer saboteur(nullptr);
     saboteur.SetEnabled(false);
     saboteur.SetInterval(20);
-    saboteur.OnTimer = [&](TObject*) {
+    saboteur.SetOnTimer([&](TObject*) {
         saboteur.SetEnabled(false);
         other_.Destroy(window_);
         Form1->SetCaption("gone");
-    };
+    });
     saboteur.SetEnabled(true);
     clock_.Advance(20ms);
     windows_.RunMessageLoop();
@@ -928,13 +928,13 @@ TEST_F(X11Timers, ALateTickFiresOnceAndTheCadenceStays)
     TTimer timer(nullptr);
     timer.SetEnabled(false);
     timer.SetInterval(50);
-    timer.OnTimer = [&](TObject*) {
+    timer.SetOnTimer([&](TObject*) {
         ticks.push_back(Milliseconds(clock_.Now() - start));
         // The second tick takes the time of five intervals.
         if (ticks.size() == 2) {
             clock_.Advance(250ms);
         }
-    };
+    });
     timer.SetEnabled(true);
     for (int i = 0; i < 6; ++i) {
         clock_.Advance(50ms);
@@ -955,11 +955,11 @@ TEST_F(X11Timers, TicksComeOnTheSteadyClockAndStoppedTimersTickNoMore)
     b.SetEnabled(false);
     a.SetInterval(30);
     b.SetInterval(30);
-    a.OnTimer = [&](TObject*) {
+    a.SetOnTimer([&](TObject*) {
         ++first;
         b.SetEnabled(false);  // one timer stops another, due with it, in its tick
-    };
-    b.OnTimer = [&](TObject*) { ++second; };
+    });
+    b.SetOnTimer([&](TObject*) { ++second; });
     a.SetEnabled(true);
     b.SetEnabled(true);
     EXPECT_TRUE(windows_.RunUntil([&] { return first >= 4; }, kPatience)) << first << " ticks";
@@ -998,7 +998,7 @@ TEST_F(X11Timers, AWatchedDescriptorWakesTheLoopAndHidesNoRepeatedFailure)
     TTimer failing(nullptr);
     failing.SetEnabled(false);
     failing.SetInterval(20);
-    failing.OnTimer = [](TObject*) { throw Exception("Tick failed"); };
+    failing.SetOnTimer([](TObject*) { throw Exception("Tick failed"); });
     failing.SetEnabled(true);
     const int suppressed = Application->SuppressedFailures();
     EXPECT_TRUE(windows_.RunUntil([&] { return Application->SuppressedFailures() >= suppressed + 3; }, kPatience));
@@ -1024,7 +1024,7 @@ protected:
         TTimer helper(nullptr);
         helper.SetEnabled(false);
         helper.SetInterval(60);
-        helper.OnTimer = [&](TObject*) {
+        helper.SetOnTimer([&](TObject*) {
             box_ = windows_.MessageBoxWindow();
             if (box_ == None) {
                 return;
@@ -1039,7 +1039,7 @@ protected:
             type_ = other_.Cardinals(box_, "_NET_WM_WINDOW_TYPE", "ATOM");
             geometry_ = other_.Geometry(box_);
             action(box_);
-        };
+        });
         helper.SetEnabled(true);
         windows_.ShowMessageBox("walker", "Something failed.");
     }
@@ -1093,7 +1093,7 @@ TEST_F(X11MessageBox, KeepsTheFormFromInputButNotFromTicksAndDoesNotStack)
     TTimer failing(nullptr);
     failing.SetEnabled(false);
     failing.SetInterval(20);
-    failing.OnTimer = [](TObject*) { throw Exception("Tick failed"); };
+    failing.SetOnTimer([](TObject*) { throw Exception("Tick failed"); });
     failing.SetEnabled(true);
     int boxes = 0;
     TTimer helper(nullptr);
@@ -1101,7 +1101,7 @@ TEST_F(X11MessageBox, KeepsTheFormFromInputButNotFromTicksAndDoesNotStack)
     helper.SetInterval(300);
     const TPoint walkerBefore = Form1->SpritePos;
     std::optional<TPoint> walkerDuring;
-    helper.OnTimer = [&](TObject*) {
+    helper.SetOnTimer([&](TObject*) {
         helper.SetEnabled(false);
         failing.SetEnabled(false);
         Window root = None;
@@ -1119,7 +1119,7 @@ TEST_F(X11MessageBox, KeepsTheFormFromInputButNotFromTicksAndDoesNotStack)
         other_.Mouse(false);
         walkerDuring = Form1->SpritePos;
         other_.Key(windows_.MessageBoxWindow(), XK_Return);
-    };
+    });
     helper.SetEnabled(true);
     const int suppressed = Application->SuppressedFailures();
     ASSERT_TRUE(windows_.RunUntil([&] { return walkerDuring && windows_.MessageBoxWindow() == 0; }, kPatience));
