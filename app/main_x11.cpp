@@ -2,11 +2,12 @@
 
 #include <csignal>
 #include <cstdio>
-#include <exception>
+#include <vector>
 
 #include "app/Form1.h"
 #include "app/Options.h"
 #include "app/ProgramStart.h"
+#include "base/Exception.h"
 #include "desktop/x11/X11Desktop.h"
 #include "resources/EmbeddedFiles.h"
 #include "toolkit/IcoDecoder.h"
@@ -60,8 +61,8 @@ int main(int argc, char** argv)
         }
         Application->Run();
         return windows.ClosingSignal() != 0 ? 128 + windows.ClosingSignal() : 0;
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "%s: %s\n", Application->Title().c_str(), failure.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: %s\n", Application->Title().c_str(), CurrentFailureText().c_str());
         return 1;
     }
 }

@@ -10,6 +10,7 @@
 #include "desktop/win32/Win32Desktop.h"
 #include "tests/Form1Drawing.h"
 #include "tests/PixelCheck.h"
+#include "tests/UnshownFailure.h"
 #include "tests/win32/WindowMessages.h"
 #include "toolkit/win32/Win32Backend.h"
 #include "toolkit/win32/Win32ImageList.h"
@@ -258,6 +259,28 @@ TEST_F(Form1OnWin32, NoTimerLeftShowsTheMessageAndTheLoopGoesOn)
     ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
     Pump(20);
     EXPECT_EQ(ButtonText(), L"停止");
+}
+
+// What a handler throws never unwinds through user32's frames, even when it is not a std::exception
+// and no message box can open to show it: stderr says it, and the ticks and clicks go on.
+TEST_F(Form1OnWin32, AFailureThatCannotBeShownIsSaidOnStderrAndTheLoopGoesOn)
+{
+    windows_.MessageBoxHook = NoBoxCanOpen;
+    TFailingTimer failing(20);
+    int clicks = 0;
+    Form1->BitBtn1->OnClick = [&](TObject*) {
+        ++clicks;
+        throw 43;
+    };
+    ::testing::internal::CaptureStderr();
+    for (DWORD waited = 0; waited < 10000 && failing.Ticks < 3; waited += 20) {
+        Pump(20);
+    }
+    ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_GE(failing.Ticks, 3);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_NE(said.find(kUnshownFailure), std::string::npos) << said;
 }
 
 TEST_F(Form1OnWin32, ClosingWhileRunningWipesTheWalkerAndEndsTheLoop)

@@ -19,6 +19,7 @@
 #include "resources/EmbeddedFiles.h"
 #include "tests/Form1Drawing.h"
 #include "tests/PixelCheck.h"
+#include "tests/UnshownFailure.h"
 #include "tests/x11/X11Harness.h"
 #include "toolkit/IcoDecoder.h"
 #include "toolkit/TimerQueue.h"
@@ -1006,6 +1007,24 @@ TEST_F(X11Timers, AWatchedDescriptorWakesTheLoopAndHidesNoRepeatedFailure)
     EXPECT_EQ(boxes, std::vector<std::string>{"Tick failed."});
     close(ends[0]);
     close(ends[1]);
+}
+
+// A tick that throws what is not even a std::exception, while no message box can open: what could
+// not be shown goes to stderr, and the loop goes on ticking.
+TEST_F(X11Timers, AFailureThatCannotBeShownIsSaidOnStderrAndTheLoopGoesOn)
+{
+    windows_.MessageBoxHook = NoBoxCanOpen;
+    TFailingTimer failing(20);
+    ::testing::internal::CaptureStderr();
+    bool wentOn = false;
+    try {
+        wentOn = windows_.RunUntil([&] { return failing.Ticks >= 3; }, kPatience);
+    } catch (...) {
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    windows_.MessageBoxHook = nullptr;
+    EXPECT_TRUE(wentOn) << failing.Ticks << " ticks";
+    EXPECT_NE(said.find(kUnshownFailure), std::string::npos) << said;
 }
 
 // The modal message box, on the server, with the control window as its owner. Its loop runs
