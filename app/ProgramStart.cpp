@@ -61,3 +61,5 @@ bool CreateMainForm(TShowing asked, TSpriteMode platformDefault, TSingleInstance
     }
     return true;
 }
+
+TComponentsFirst::~TComponentsFirst() { Application->DestroyComponents(); }

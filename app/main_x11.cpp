@@ -14,16 +14,6 @@
 #include "toolkit/x11/X11Backend.h"
 #include "toolkit/x11/X11SingleInstance.h"
 
-namespace {
-
-// The forms and their timers go while the platform they were made on is still there, however
-// the program ends.
-struct TComponentsFirst {
-    ~TComponentsFirst() { Application->DestroyComponents(); }
-};
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     // Large blocks (a font's glyph tables, opened only while text is drawn) go back to the system

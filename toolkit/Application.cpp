@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/Exception.h"
+#include "base/Format.h"
 #include "toolkit/Forms.h"
 
 namespace {
@@ -41,18 +42,6 @@ void TApplication::HandleException() noexcept
         ReportUnshownFailure("walker: A failure could not be shown.");
     }
 }
-
-namespace {
-
-std::string Sentence(std::string text)
-{
-    if (!text.empty() && text.back() != '.') {
-        text += '.';
-    }
-    return text;
-}
-
-}  // namespace
 
 void TApplication::ShowFailure(std::string text)
 {

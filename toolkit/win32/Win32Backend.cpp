@@ -350,7 +350,7 @@ void TWin32WindowBackend::CreateFormWindow(TForm& form)
                                        form.Position().Y, frame.right - frame.left, frame.bottom - frame.top, nullptr,
                                        nullptr, impl_->Instance, nullptr);
     if (!record->Handle) {
-        ThrowLastError("CreateWindowEx");
+        ThrowLastError("The window cannot be made");
     }
     const std::wstring face = WideFromUtf8(form.FontName());
     record->Font.Reset(::CreateFontW(form.FontHeight(), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
@@ -455,7 +455,7 @@ void TWin32WindowBackend::CreateButton(TForm& form, TBitBtn& button)
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + button.TabOrder)),
                                        impl_->Instance, nullptr);
     if (!record->Handle) {
-        ThrowLastError("CreateWindowEx");
+        ThrowLastError("The button cannot be made");
     }
     ::SendMessageW(record->Handle, WM_SETFONT, reinterpret_cast<WPARAM>(it->second->Font.Get()), FALSE);
     button.BackendData = record.get();
