@@ -9,9 +9,8 @@
 #include "walker/FrameSet.h"
 
 TForm1* Form1 = nullptr;
-TSpriteMode Form1SpriteMode = TSpriteMode::Screen;
 
-TForm1::TForm1(TComponent* owner) : TForm(owner), Sprite(MakeSpriteDisplay(Form1SpriteMode, *this))
+TForm1::TForm1(TComponent* owner, TSpriteMode spriteMode) : TForm(owner), Sprite(MakeSpriteDisplay(spriteMode, *this))
 {
     for (const TComponentLayout& c : kForm1Layout) {
         TWinControl* parent = this;

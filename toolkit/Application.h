@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "toolkit/Controls.h"
 
@@ -13,10 +14,11 @@ public:
     TApplication() : TComponent(nullptr) {}
     void Initialize() {}
 
-    template <typename T>
-    void CreateForm(T*& reference)
+    // Makes a form of type T, owned by the application, with args after its owner for T's constructor.
+    template <typename T, typename... TArgs>
+    void CreateForm(T*& reference, TArgs&&... args)
     {
-        auto* form = new T(this);
+        auto* form = new T(this, std::forward<TArgs>(args)...);
         reference = form;
         if (!mainForm_) {
             mainForm_ = form;

@@ -27,7 +27,7 @@ protected:
         SetWindowBackend(&windows_);
         SetImageListStoreFactory(CreateComctlImageListStore);
         windows_.MessageBoxHook = [this](const std::string&, const std::string& text) { messages_.push_back(text); };
-        Application->CreateForm(Form1);
+        Application->CreateForm(Form1, SpriteMode());
         Form1->Show();
         Pump(100);
     }
@@ -41,6 +41,7 @@ protected:
         SetDesktop(nullptr);
     }
 
+    virtual TSpriteMode SpriteMode() const { return TSpriteMode::Screen; }
     HWND FormWindow() { return static_cast<HWND>(windows_.FormHandle(*Form1)); }
     HWND ButtonWindow() { return static_cast<HWND>(windows_.ButtonHandle(*Form1->BitBtn1)); }
     std::wstring ButtonText()
@@ -216,14 +217,9 @@ protected:
         if (GetParam() == TSpriteMode::Window && !desktop_.WhySpriteWindowUnavailable().empty()) {
             GTEST_SKIP() << desktop_.WhySpriteWindowUnavailable();
         }
-        Form1SpriteMode = GetParam();
         Form1OnWin32::SetUp();
     }
-    void TearDown() override
-    {
-        Form1OnWin32::TearDown();
-        Form1SpriteMode = TSpriteMode::Screen;
-    }
+    TSpriteMode SpriteMode() const override { return GetParam(); }
 };
 
 TEST_P(Form1WaysOnWin32, TicksArriveAndGoOnWhileMinimized)

@@ -253,7 +253,7 @@ protected:
         SetWindowBackend(&windows_);
         windows_.MessageBoxHook = [this](const std::string&, const std::string& text) { messages_.push_back(text); };
         windows_.SetIcon(ProgramIcon());
-        Application->CreateForm(Form1);
+        Application->CreateForm(Form1, SpriteMode());
         Application->MainForm()->Show();
         Settle();
         window_ = windows_.FormWindow(*Form1);
@@ -271,6 +271,7 @@ protected:
     }
 
     virtual bool HoldsTheClock() const { return true; }
+    virtual TSpriteMode SpriteMode() const { return TSpriteMode::Screen; }
     void Settle() { ::Settle(windows_); }
     // One tick of Timer1 where the test wants it: the clock moves on an interval.
     void Tick()
@@ -807,16 +808,7 @@ TEST_F(X11Form1, APointerAskedAheadServesOnlyUntilTheLoopRuns)
 // The program walking in its own window, where the pointer is watched while it stands still.
 class X11Form1InItsWindow : public X11Form1 {
 protected:
-    void SetUp() override
-    {
-        Form1SpriteMode = TSpriteMode::Window;
-        X11Form1::SetUp();
-    }
-    void TearDown() override
-    {
-        X11Form1::TearDown();
-        Form1SpriteMode = TSpriteMode::Screen;
-    }
+    TSpriteMode SpriteMode() const override { return TSpriteMode::Window; }
 };
 
 // Stopped, the pointer's motions send the program nothing, so they do not wake it: the loop ends the
