@@ -1173,6 +1173,31 @@ private:
     std::optional<std::string> before_;
 };
 
+// What the program says when it cannot start on an X display: that DISPLAY names none, and of a
+// screen whose pixels index a colormap, what it needs, in words true in either way of showing the walker.
+TEST(X11Refusals, SayWhatIsMissing)
+{
+    {
+        ScopedEnvironment noDisplay("DISPLAY", nullptr);
+        try {
+            TX11WindowBackend windows;
+            ADD_FAILURE() << "a connection without DISPLAY";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "Cannot open the X display: DISPLAY is not set");
+        }
+    }
+    try {
+        TX11WindowBackend windows((TX11Harness::TestDisplay() + ".2").c_str());
+        ADD_FAILURE() << "a control window on a colormapped screen";
+    } catch (const Exception& e) {
+        const std::string why = e.what();
+        for (const char* part : {"GrayScale", "depth 8", "TrueColor"}) {
+            EXPECT_NE(why.find(part), std::string::npos) << "no " << part << " in: " << why;
+        }
+        EXPECT_EQ(why.find("drawing on the screen"), std::string::npos) << why;
+    }
+}
+
 // Whether drawing on the screen can be seen, as the program asks at its start.
 TEST(X11Visibility, ACompositingManagerOrAWaylandSessionHidesTheWalker)
 {
