@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,15 @@
 #include "toolkit/win32/Win32ImageList.h"
 #include "toolkit/win32/Win32SingleInstance.h"
 
+// A way of showing the walker by its name, in the suites' names and in what they print.
+void PrintTo(TSpriteMode mode, std::ostream* os) { *os << (mode == TSpriteMode::Screen ? "Screen" : "Window"); }
+
 namespace {
+
+std::string SpriteModeName(const ::testing::TestParamInfo<TSpriteMode>& info)
+{
+    return ::testing::PrintToString(info.param);
+}
 
 // The control window as a real Win32 window in the Wine virtual desktop.
 class Form1OnWin32 : public ::testing::Test {
@@ -240,9 +249,7 @@ TEST_P(Form1WaysOnWin32, TicksArriveAndGoOnWhileMinimized)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Form1WaysOnWin32, ::testing::Values(TSpriteMode::Screen, TSpriteMode::Window),
-                         [](const ::testing::TestParamInfo<TSpriteMode>& p) {
-                             return std::string(p.param == TSpriteMode::Screen ? "Screen" : "Window");
-                         });
+                         SpriteModeName);
 
 TEST_F(Form1OnWin32, NoTimerLeftShowsTheMessageAndTheLoopGoesOn)
 {
@@ -487,8 +494,6 @@ TEST_P(Form1TicksOnWin32, TheButtonIsRepaintedOnlyWhenItsStatusChanges)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Form1TicksOnWin32, ::testing::Values(TSpriteMode::Screen, TSpriteMode::Window),
-                         [](const ::testing::TestParamInfo<TSpriteMode>& p) {
-                             return std::string(p.param == TSpriteMode::Screen ? "Screen" : "Window");
-                         });
+                         SpriteModeName);
 
 }  // namespace
