@@ -57,8 +57,8 @@ test: native win32 package
 	cmake --build --preset asan -j $(JOBS)
 	build/asan/walker_soak
 	@echo "== Windows tests under Wine (private Xvfb screen, virtual desktop) =="
-	@# The preset runs a failed test once more: Wine 8 now and then crashes a test's process as it
-	@# ends, after the test has passed. A failure that comes twice still fails.
+	@# A test whose process crashes as it ends, after the test has passed, runs once more
+	@# (tools/wine-test.sh): Wine 8 does that now and then. Any other failure fails at once.
 	tools/wine-session.sh build/win32 ctest --preset win32
 
 bench: native win32
