@@ -2,7 +2,8 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: run run-x11 run-win32 install package test bench bench-x11 bench-win32 deps native win32 frames-png clean
+.PHONY: run run-x11 run-win32 install package test bench bench-x11 bench-win32 deps native win32 frames-png clean \
+	bench-build bench-build-win32
 
 deps:
 	@tools/install-deps.sh
@@ -58,20 +59,30 @@ test: native win32 package
 	cmake --build --preset asan -j $(JOBS)
 	build/asan/walker_soak
 	@echo "== Windows tests under Wine (private Xvfb screen, virtual desktop) =="
-	@# The preset runs a failed test once more: Wine 8 now and then crashes a test's process as it
-	@# ends, after the test has passed. A failure that comes twice still fails.
+	@# A test whose process crashes as it ends, after the test has passed, runs once more
+	@# (tools/wine-test.sh): Wine 8 does that now and then. Any other failure fails at once.
 	tools/wine-session.sh build/win32 ctest --preset win32
 
-bench: native win32
+bench: bench-build bench-build-win32
 	@tools/bench.sh
 
 # The X11 program's figures beside oneko and xpenguins, each on a private Xvfb (part of `make bench`).
-bench-x11: native
-	@python3 bench/x11_figures.py build/native
+bench-x11: bench-build
+	@python3 bench/x11_figures.py build/bench
 
 # walker.exe's figures under Wine (part of `make bench`).
-bench-win32: win32
+bench-win32: bench-build-win32
 	@tools/bench-win32.sh
+
+# The programs measured, with the bench's own beside them, in build dirs of their own (build/bench,
+# build/bench-win32): the other builds leave the bench out.
+bench-build: deps
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench -j $(JOBS)
+
+bench-build-win32: deps
+	cmake --preset bench-win32 >/dev/null
+	cmake --build --preset bench-win32 -j $(JOBS)
 
 # The four walk frames side by side as the program holds them after image-list storage.
 frames-png: native

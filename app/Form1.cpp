@@ -9,9 +9,8 @@
 #include "walker/FrameSet.h"
 
 TForm1* Form1 = nullptr;
-TSpriteMode Form1SpriteMode = TSpriteMode::Screen;
 
-TForm1::TForm1(TComponent* owner) : TForm(owner), Sprite(MakeSpriteDisplay(Form1SpriteMode, *this))
+TForm1::TForm1(TComponent* owner, TSpriteMode spriteMode) : TForm(owner), Sprite(MakeSpriteDisplay(spriteMode, *this))
 {
     for (const TComponentLayout& c : kForm1Layout) {
         TWinControl* parent = this;
@@ -65,7 +64,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner), Sprite(MakeSpriteDisplay(Form1
             Timer1->SetName(c.Name);
             Timer1->SetEnabled(c.Flag);
             Timer1->SetInterval(static_cast<uint32_t>(c.Interval));
-            Timer1->OnTimer = [this](TObject* sender) { Timer1Timer(sender); };
+            Timer1->SetOnTimer([this](TObject* sender) { Timer1Timer(sender); });
             break;
         }
     }

@@ -14,11 +14,12 @@ public:
     TImageList* ImageList1 = nullptr;
     TBitBtn* BitBtn1 = nullptr;
     TTimer* Timer1 = nullptr;
-    // How the walker is shown, in the mode Form1SpriteMode named when the window was made.
+    // How the walker is shown, in the mode the window was made with.
     std::unique_ptr<TSpriteDisplay> Sprite;
 
-    // Makes the components from the window's layout and hooks up the handlers.
-    explicit TForm1(TComponent* owner);
+    // Makes the components from the window's layout and hooks up the handlers; the walker is shown
+    // in spriteMode, drawn on the screen unless told otherwise.
+    explicit TForm1(TComponent* owner, TSpriteMode spriteMode = TSpriteMode::Screen);
 
     void ShowStatus();
     void FormCreate(TObject* Sender);
@@ -32,7 +33,3 @@ extern TForm1* Form1;
 // The button's captions: Start while stopped, Stop while the walker walks.
 inline constexpr char kStartCaption[] = "开始";
 inline constexpr char kStopCaption[] = "停止";
-
-// How the next TForm1 shows the walker: program start sets it before making Form1. Drawn on the
-// screen unless it says otherwise.
-extern TSpriteMode Form1SpriteMode;

@@ -49,8 +49,7 @@ bool CreateMainForm(TShowing asked, TSpriteMode platformDefault, TSingleInstance
     if (single && !single->Acquire()) {
         return false;
     }
-    Form1SpriteMode = choice.Mode;
-    Application->CreateForm(Form1);
+    Application->CreateForm(Form1, choice.Mode);
     if (single) {
         single->Announce(*Form1);
     }
@@ -61,3 +60,5 @@ bool CreateMainForm(TShowing asked, TSpriteMode platformDefault, TSingleInstance
     }
     return true;
 }
+
+TComponentsFirst::~TComponentsFirst() { Application->DestroyComponents(); }

@@ -24,3 +24,9 @@ TSpriteModeChoice ChooseSpriteMode(TShowing asked, TSpriteMode platformDefault, 
 // another already draws on this screen (null: no one to ask); Form1 is made, and the notice, if
 // any, said once over it. False when another walker holds the screen, and then nothing was made.
 bool CreateMainForm(TShowing asked, TSpriteMode platformDefault, TSingleInstance* single);
+
+// The forms and their timers go while the platform they were made on is still there, however the
+// program ends: made after the platform's backends, this goes before them.
+struct TComponentsFirst {
+    ~TComponentsFirst();
+};

@@ -4,26 +4,18 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "app/Form1.h"
 #include "app/Options.h"
 #include "app/ProgramStart.h"
+#include "base/Exception.h"
 #include "desktop/x11/X11Desktop.h"
 #include "resources/EmbeddedFiles.h"
 #include "toolkit/IcoDecoder.h"
 #include "toolkit/x11/X11Backend.h"
 #include "toolkit/x11/X11FontCheck.h"
 #include "toolkit/x11/X11SingleInstance.h"
-
-namespace {
-
-// The forms and their timers go while the platform they were made on is still there, however
-// the program ends.
-struct TComponentsFirst {
-    ~TComponentsFirst() { Application->DestroyComponents(); }
-};
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -68,8 +60,8 @@ int main(int argc, char** argv)
         }
         Application->Run();
         return windows.ClosingSignal() != 0 ? 128 + windows.ClosingSignal() : 0;
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "%s: %s\n", Application->Title().c_str(), failure.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: %s\n", Application->Title().c_str(), CurrentFailureText().c_str());
         return 1;
     }
 }

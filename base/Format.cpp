@@ -20,3 +20,11 @@ std::string Format(const char* format, ...)
     }
     return text;
 }
+
+std::string Sentence(std::string text)
+{
+    if (!text.empty() && text.back() != '.') {
+        text += '.';
+    }
+    return text;
+}

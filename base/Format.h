@@ -8,3 +8,6 @@ std::string Format(const char* format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+// The text as a sentence for a message: a full stop added unless it ends with one.
+std::string Sentence(std::string text);

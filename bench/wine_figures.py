@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Figures of walker.exe under Wine. Prints them; asserts nothing.
 
-  tools/wine-session.sh build/win32 python3 bench/wine_figures.py build/win32/app/walker.exe
+  tools/wine-session.sh build/bench-win32 python3 bench/wine_figures.py build/bench-win32/app/walker.exe
 
 Method: walker.exe in each of its ways of showing the walker (MODES: drawn on the screen, as it is
 unless told, and in its own window with --window), one after the other, in the session's Wine virtual

@@ -2,7 +2,7 @@
 """The wineserver requests one tick of walker.exe makes, by name, from wineserver's own trace. Prints
 them; asserts nothing.
 
-  python3 bench/wine_requests.py PREFIX_DIR build/win32/app/walker.exe [TICKS]
+  python3 bench/wine_requests.py PREFIX_DIR build/bench-win32/app/walker.exe [TICKS]
 
 With BENCH_TICK_SEQUENCE=1 it also prints the requests of one tick in the order they came.
 walker.exe runs once for each way of showing the walker (wine_figures.MODES).

@@ -2,7 +2,7 @@
 """Figures of the X11 program beside its peers, oneko and xpenguins, and beside the bare ticks that
 floor it. Prints them; asserts nothing.
 
-  python3 bench/x11_figures.py BUILD_DIR     (BUILD_DIR: build/native; BENCH_SECONDS: 30 unless set)
+  python3 bench/x11_figures.py BUILD_DIR     (BUILD_DIR: build/bench; BENCH_SECONDS: 30 unless set)
   python3 bench/x11_figures.py NAME=BUILD_DIR NAME=BUILD_DIR ...   (builds side by side, one run)
   BENCH_RUNS=4 python3 bench/x11_figures.py ...   (four runs one after another: CPU means, each run listed)
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 #include "tests/BackendTest.h"
 #include "tests/PixelCheck.h"
@@ -51,6 +52,8 @@ struct CopyCase {
     const char* Name;
     TRect Dest, Source;
 };
+
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.Name; }
 
 const CopyCase kCopyCases[] = {
     {"Inside", {2, 2, 6, 6}, {1, 1, 5, 5}},

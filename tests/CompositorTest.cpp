@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <utility>
 
@@ -188,6 +189,8 @@ struct StepCase {
     TPoint Next;
     bool PictureAtLast;  // false: the first draw after the first start, with nothing of ours on the screen
 };
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.Name; }
 
 const StepCase kStepCases[] = {
     {"WorkedStep", {485, 351}, {481, 353}, true},

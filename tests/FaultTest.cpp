@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,8 @@ struct ScreenCase {
     int32_t Width, Height;
     int TickCount;
 };
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.Name; }
 
 class OddScreens : public Faults, public ::testing::WithParamInterface<ScreenCase> {};
 

@@ -58,7 +58,6 @@ private:
     }
     static void Reset()
     {
-        Form1SpriteMode = TSpriteMode::Screen;
         SetWindowBackend(nullptr);
         SetDesktop(nullptr);
     }

@@ -7,6 +7,7 @@
 #include "app/ProgramStart.h"
 #include "desktop/sim/SimDesktop.h"
 #include "tests/SimProgram.h"
+#include "walker/ScreenDisplay.h"
 
 namespace {
 
@@ -130,8 +131,29 @@ TEST(ProgramStart, AsksForTheScreenOnlyToDrawOnItAndSaysTheNoticeOnce)
                 EXPECT_EQ(Form1, nullptr);
             }
         }
-        EXPECT_EQ(Form1SpriteMode, TSpriteMode::Screen) << "left for the next program";
     }
+}
+
+// The way is the control window's own, given it when it is made: a program that walked in a window of
+// its own leaves nothing behind for a control window made after it, which draws on the screen.
+TEST(ProgramStart, LeavesItsWayToItsOwnControlWindowOnly)
+{
+    TSimDesktop desktop(1024, 768);
+    TSimWindowBackend windows;
+    {
+        TSimProgram program(desktop, windows, nullptr, TShowing::Window, kX11);
+        ASSERT_EQ(desktop.SpriteWindows().size(), 1u);
+        Form1->Close();
+    }
+    SetDesktop(&desktop);
+    SetWindowBackend(&windows);
+    Application->CreateForm(Form1);
+    EXPECT_NE(dynamic_cast<TScreenDisplay*>(Form1->Sprite.get()), nullptr) << "the next program's way was left";
+    EXPECT_TRUE(desktop.SpriteWindows().empty());
+    delete Form1;
+    Form1 = nullptr;
+    SetWindowBackend(nullptr);
+    SetDesktop(nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "toolkit/Forms.h"
 #include "toolkit/TimerQueue.h"
+#include "toolkit/sim/SimBackend.h"
 
 namespace {
 
@@ -41,9 +42,25 @@ void PrintTo(const TQueueCase& c, std::ostream* os) { *os << c.Name; }
 // A tick that takes long holds the loop up this long, the first time it runs.
 constexpr int64_t kLongTick = 250;
 
+// The toolkit whose timers are the queue under test: a timer given its handler starts in it.
+class TQueueBackend : public TSimWindowBackend {
+public:
+    explicit TQueueBackend(TTimerQueue& queue) : queue_(queue) {}
+    void StartTimer(TTimer& timer) override { queue_.Start(timer); }
+    void StopTimer(TTimer& timer) override { queue_.Stop(timer); }
+
+private:
+    TTimerQueue& queue_;
+};
+
 class TimerQueue : public ::testing::TestWithParam<TQueueCase> {
 protected:
-    void TearDown() override { queue_.Clear(); }
+    void SetUp() override { SetWindowBackend(&windows_); }
+    void TearDown() override
+    {
+        queue_.Clear();
+        SetWindowBackend(nullptr);
+    }
 
     static int64_t Ms(TTimerQueue::TTime t)
     {
@@ -52,6 +69,7 @@ protected:
 
     TTimerQueue::TTime now_{};
     TTimerQueue queue_{[this] { return now_; }};
+    TQueueBackend windows_{queue_};
     std::vector<std::unique_ptr<TTimer>> timers_;
     std::string ticks_;
 };
@@ -66,7 +84,7 @@ TEST_P(TimerQueue, RunsEachTickOnceInOrderOfDueTime)
         timer.SetInterval(c.Timers[i].Interval);
         const char name = static_cast<char>('A' + i);
         const TOnTick onTick = c.Timers[i].OnTick;
-        timer.OnTimer = [this, &timer, name, onTick, &tookLong](TObject*) {
+        timer.SetOnTimer([this, &timer, name, onTick, &tookLong](TObject*) {
             ticks_ += (ticks_.empty() ? "" : " ") + std::string(1, name) + "@" + std::to_string(Ms(now_));
             if (onTick == TOnTick::StopsItself) {
                 queue_.Stop(timer);
@@ -76,8 +94,7 @@ TEST_P(TimerQueue, RunsEachTickOnceInOrderOfDueTime)
                 tookLong = true;
                 now_ += std::chrono::milliseconds(kLongTick);
             }
-        };
-        queue_.Start(timer);
+        });
     }
     for (const TWake& wake : c.Wakes) {
         SCOPED_TRACE("woken at " + std::to_string(wake.At));
@@ -112,5 +129,59 @@ const TQueueCase kQueueCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TimerQueue, ::testing::ValuesIn(kQueueCases),
                          [](const ::testing::TestParamInfo<TQueueCase>& p) { return std::string(p.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// A timer as a form holds one, on the simulated toolkit: it ticks while it is enabled, has an interval
+// above 0 and a handler, whichever of them comes last, and no longer once any of them goes.
+class Timer : public ::testing::Test {
+protected:
+    void SetUp() override { SetWindowBackend(&windows_); }
+    void TearDown() override
+    {
+        timer_.reset();
+        SetWindowBackend(nullptr);
+    }
+    // The ticks in the next second.
+    int TicksInASecond()
+    {
+        const int before = ticks_;
+        windows_.AdvanceTime(1000);
+        return ticks_ - before;
+    }
+    void GiveHandler() { timer_->SetOnTimer([this](TObject*) { ++ticks_; }); }
+
+    TSimWindowBackend windows_;
+    std::unique_ptr<TTimer> timer_ = std::make_unique<TTimer>(nullptr);
+    int ticks_ = 0;
+};
+
+TEST_F(Timer, MadeEnabledItTicksOnceItHasAnIntervalAndAHandler)
+{
+    ASSERT_TRUE(timer_->Enabled()) << "a timer is made enabled";
+    timer_->SetInterval(100);
+    EXPECT_EQ(TicksInASecond(), 0) << "no handler yet";
+    GiveHandler();
+    EXPECT_EQ(TicksInASecond(), 10) << "the handler was the last thing missing";
+    timer_->SetEnabled(false);
+    EXPECT_EQ(TicksInASecond(), 0) << "disabled";
+    timer_->SetEnabled(true);
+    EXPECT_EQ(TicksInASecond(), 10) << "enabled again";
+    EXPECT_EQ(windows_.RunningTimers(), 1u);
+}
+
+TEST_F(Timer, AnIntervalOfNothingHoldsItUntilItHasOne)
+{
+    GiveHandler();
+    timer_->SetInterval(0);
+    EXPECT_EQ(TicksInASecond(), 0) << "an interval of 0";
+    EXPECT_EQ(windows_.RunningTimers(), 0u);
+    timer_->SetInterval(250);
+    EXPECT_EQ(TicksInASecond(), 4) << "the interval was the last thing missing";
+    timer_.reset();
+    EXPECT_EQ(windows_.RunningTimers(), 0u) << "freed, the timer stops";
+}
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "toolkit/Application.h"
 
+#include <utility>
+
+#include "base/Exception.h"
+#include "base/Format.h"
 #include "toolkit/Forms.h"
 
 namespace {
@@ -24,28 +28,39 @@ void TApplication::Call(const std::function<void()>& handler)
         if (!showingFailure_) {
             lastFailure_.clear();
         }
-    } catch (const std::exception& failure) {
-        ShowException(failure);
+    } catch (...) {
+        HandleException();
     }
 }
 
-void TApplication::ShowException(const std::exception& failure)
+void TApplication::HandleException() noexcept
 {
-    std::string text = failure.what();
+    try {
+        ShowFailure(CurrentFailureText());
+    } catch (...) {
+        // Not even the text could be made, as when memory has run out.
+        ReportUnshownFailure("walker: A failure could not be shown.");
+    }
+}
+
+void TApplication::ShowFailure(std::string text)
+{
     if (showingFailure_ || text == lastFailure_) {
         ++suppressed_;
         return;
     }
-    showingFailure_ = true;
     lastFailure_ = text;
-    if (!text.empty() && text.back() != '.') {
-        text += '.';
-    }
+    text = Sentence(std::move(text));
+    showingFailure_ = true;
+    struct TShowing {
+        bool& Flag;
+        ~TShowing() { Flag = false; }
+    } showing{showingFailure_};
     try {
         WindowBackend().ShowMessageBox(title_, text);
     } catch (...) {
-        showingFailure_ = false;
-        throw;
+        const std::string line = title_ + ": " + text + " It could not be shown in a message box: " +
+                                 Sentence(CurrentFailureText());
+        ReportUnshownFailure(line.c_str());
     }
-    showingFailure_ = false;
 }

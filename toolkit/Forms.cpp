@@ -1,6 +1,7 @@
 #include "toolkit/Forms.h"
 
 #include <algorithm>
+#include <utility>
 
 TForm::TForm(TComponent* owner) : TWinControl(owner) { SetColor(clBtnFace); }
 
@@ -180,7 +181,16 @@ void TBitBtn::Click()
 
 TTimer::~TTimer()
 {
-    if (enabled_ && BackendId) {
+    if (BackendId) {
+        WindowBackend().StopTimer(*this);
+    }
+}
+
+void TTimer::UpdateTimer()
+{
+    if (Wanted() && !BackendId) {
+        WindowBackend().StartTimer(*this);
+    } else if (!Wanted() && BackendId) {
         WindowBackend().StopTimer(*this);
     }
 }
@@ -190,14 +200,14 @@ void TTimer::SetEnabled(bool enabled)
     if (enabled == enabled_) {
         return;
     }
-    if (enabled) {
-        if (interval_ > 0 && OnTimer) {
-            WindowBackend().StartTimer(*this);
-        }
-    } else if (BackendId) {
-        WindowBackend().StopTimer(*this);
-    }
     enabled_ = enabled;
+    try {
+        UpdateTimer();
+    } catch (...) {
+        // A timer the platform would not start stays disabled, so that Enabled tells the truth.
+        enabled_ = !enabled;
+        throw;
+    }
 }
 
 void TTimer::SetInterval(uint32_t interval)
@@ -205,19 +215,26 @@ void TTimer::SetInterval(uint32_t interval)
     if (interval == interval_) {
         return;
     }
-    const bool running = enabled_ && BackendId;
-    if (running) {
+    // A running timer starts again, so that its next tick is a new interval away.
+    if (BackendId) {
         WindowBackend().StopTimer(*this);
     }
     interval_ = interval;
-    if (running && interval_ > 0) {
-        WindowBackend().StartTimer(*this);
-    }
+    UpdateTimer();
+}
+
+void TTimer::SetOnTimer(TNotifyEvent handler)
+{
+    onTimer_ = std::move(handler);
+    UpdateTimer();
 }
 
 void TTimer::Tick()
 {
-    if (enabled_ && OnTimer) {
-        Application->Call([this] { OnTimer(this); });
+    if (!enabled_ || !onTimer_) {
+        return;
     }
+    // The handler may give the timer another one; this one lives until it returns.
+    const TNotifyEvent handler = onTimer_;
+    Application->Call([this, &handler] { handler(this); });
 }

@@ -130,7 +130,8 @@ private:
     std::unique_ptr<TBitmap> disabledGlyph_;
 };
 
-// A message-driven tick: setting Enabled starts or stops it.
+// A message-driven tick. It runs while it is enabled (as it is made), has an interval above 0 and a
+// handler: setting any of the three starts or stops it.
 class TTimer : public TComponent {
 public:
     explicit TTimer(TComponent* owner) : TComponent(owner) {}
@@ -139,13 +140,18 @@ public:
     void SetEnabled(bool enabled);
     uint32_t Interval() const { return interval_; }
     void SetInterval(uint32_t interval);
-    TNotifyEvent OnTimer;
+    const TNotifyEvent& OnTimer() const { return onTimer_; }
+    void SetOnTimer(TNotifyEvent handler);
     // The platform's tick arrived.
     void Tick();
 
-    uintptr_t BackendId = 0;
+    uintptr_t BackendId = 0;  // the platform's timer while it runs, else 0
 
 private:
+    bool Wanted() const { return enabled_ && interval_ > 0 && onTimer_; }
+    // Starts the platform's timer when it should run and does not, and stops it in the opposite case.
+    void UpdateTimer();
     bool enabled_ = true;
     uint32_t interval_ = 1000;
+    TNotifyEvent onTimer_;
 };

@@ -11,14 +11,14 @@ cd "$(dirname "$0")/.."
 export BENCH_SECONDS=${BENCH_SECONDS:-30}
 
 echo "== The tick on the simulated desktop =="
-build/native/walker_bench
+build/bench/walker_bench
 echo
 
 # The X11 programs run on X servers of their own and walker.exe in a Wine session of its own, so the
 # two parts run side by side; the tick above ran alone, since it is timed by the clock.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-python3 bench/x11_figures.py build/native >"$scratch/x11" 2>&1 &
+python3 bench/x11_figures.py build/bench >"$scratch/x11" 2>&1 &
 x11=$!
 status=0
 tools/bench-win32.sh >"$scratch/wine" 2>&1 || status=$?

@@ -51,6 +51,7 @@ std::string SystemErrorText(DWORD code)
 
 void ThrowLastError(const char* what)
 {
+    // A call can fail without setting an error, and the text of 0 would call the failure a success.
     const DWORD code = ::GetLastError();
-    throw Exception(std::string(what) + ": " + SystemErrorText(code));
+    throw Exception(code ? std::string(what) + ": " + SystemErrorText(code) : std::string(what));
 }

@@ -7,14 +7,20 @@ namespace {
 
 LRESULT CALLBACK SpriteWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    // A click that did reach it would otherwise activate it and take the focus from the user's window.
-    if (message == WM_MOUSEACTIVATE) {
-        return MA_NOACTIVATE;
+    // No exception may unwind through user32's frames; below the toolkit, none can be shown either.
+    try {
+        // A click that did reach it would otherwise activate it and take the focus from the user's window.
+        if (message == WM_MOUSEACTIVATE) {
+            return MA_NOACTIVATE;
+        }
+        if (message == WM_DISPLAYCHANGE) {
+            ScreenChanged();
+        }
+        return ::DefWindowProcW(hwnd, message, wparam, lparam);
+    } catch (...) {
+        ReportCurrentFailure("in the walker's own window");
+        return 0;
     }
-    if (message == WM_DISPLAYCHANGE) {
-        ScreenChanged();
-    }
-    return ::DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
 const wchar_t kClassName[] = L"WalkerSpriteWindow";

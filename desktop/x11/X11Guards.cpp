@@ -86,7 +86,11 @@ std::string ErrorText(Display* display, const XErrorEvent& error)
 ScopedXDisplay::ScopedXDisplay(const char* name) : display_(XOpenDisplay(name))
 {
     if (!display_) {
-        throw Exception(Format("Cannot open the X display %s", XDisplayName(name)));
+        const char* named = XDisplayName(name);
+        if (!named || !*named) {
+            throw Exception("Cannot open the X display: DISPLAY is not set");
+        }
+        throw Exception(Format("Cannot open the X display %s", named));
     }
     Watch(display_);
 }

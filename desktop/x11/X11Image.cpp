@@ -61,7 +61,7 @@ const char* VisualClassName(int visualClass)
 TX11PixelFormat::TX11PixelFormat(const Visual& visual, int depth)
 {
     if (visual.c_class != TrueColor) {
-        throw Exception(Format("The screen's visual is %s at depth %d; drawing on the screen needs a TrueColor visual",
+        throw Exception(Format("The screen's visual is %s at depth %d; this program needs a TrueColor visual",
                                VisualClassName(visual.c_class), depth));
     }
     red_ = ChannelOf(visual.red_mask);

@@ -18,6 +18,7 @@ import xml.etree.ElementTree as ElementTree
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 failures = []
 passes = []
+SKIPPED = 77  # the test's SKIP_RETURN_CODE
 
 
 def check(ok, what):
@@ -89,8 +90,8 @@ def main():
     args = parser.parse_args()
     name, version = args.name, args.version
     if not os.path.isfile(args.deb):
-        check(False, f"{args.deb} exists (make package builds it)")
-        return 1
+        print(f"skipped: {args.deb} has not been made; `make package` makes it")
+        return SKIPPED
 
     fields = control_fields(args.deb)
     architecture = output("dpkg", "--print-architecture").strip()

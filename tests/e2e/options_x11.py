@@ -52,6 +52,7 @@ def main():
         (["--help", "-v", "notes.txt"], 2, "",
          f"walker: unknown option '-v'\nwalker: unexpected argument 'notes.txt'\n{valid}"),
         (["--screen", "--window"], 2, "", f"walker: --screen and --window cannot be given together\n{valid}"),
+        ([], 1, "", "walker: Cannot open the X display: DISPLAY is not set\n"),
     ]
     seen = set()
     for args, code, out, err in cases:

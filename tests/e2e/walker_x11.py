@@ -186,8 +186,9 @@ def walk_stop_and_close(args, display, frames, shots):
                             os.path.join(shots, "x11-control-window.png")], check=True)
 
         # Started from the keyboard, so the pointer stays below: every step goes 4 left and 2 down.
+        # Stopped once the title shows five ticks.
         screen.xdotool("key", "--window", form, "Return")
-        time.sleep(1.5)
+        wait_for(lambda: (title_position(form) or START)[0] <= START[0] - 4 * 5, 10)
         screen.xdotool("key", "--window", form, "Escape")
         title = stopped_title(form)
         xprop = subprocess.run(["xprop", "-id", form, "_NET_WM_NAME"], capture_output=True, text=True).stdout
@@ -195,7 +196,7 @@ def walk_stop_and_close(args, display, frames, shots):
         at = position(title)
         check(at is not None, f"after ticks the title shows the position: {title!r}")
         ticks = (START[0] - at[0]) // 4
-        check(ticks >= 5 and START[0] - at[0] == 4 * ticks, f"{ticks} ticks in 1.5 s, 4 pixels each")
+        check(ticks >= 5 and START[0] - at[0] == 4 * ticks, f"{ticks} ticks before the stop, 4 pixels each")
         check(at[1] == START[1] + 2 * ticks, f"the walker went 2 down on each tick, toward the pointer: {at}")
         # The title names the next place; the picture stands one step back, showing frame ticks mod 4.
         drawn = (at[0] + 4, at[1] - 2)

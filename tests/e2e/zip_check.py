@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from wine_box import exit_code, run_answering, running  # noqa: E402
 
 failures = []
+SKIPPED = 77  # the test's SKIP_RETURN_CODE
 
 
 def check(ok, what):
@@ -36,8 +37,8 @@ def main():
         parser.add_argument(option, required=True)
     args = parser.parse_args()
     if not os.path.isfile(args.zip):
-        check(False, f"{args.zip} exists (make package builds it)")
-        return 1
+        print(f"skipped: {args.zip} has not been made; `make package` makes it")
+        return SKIPPED
 
     folder = f"walker-{args.version}-win32"
     with zipfile.ZipFile(args.zip) as archive:

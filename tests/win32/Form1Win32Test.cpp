@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,21 @@
 #include "desktop/win32/Win32Desktop.h"
 #include "tests/Form1Drawing.h"
 #include "tests/PixelCheck.h"
+#include "tests/UnshownFailure.h"
 #include "tests/win32/WindowMessages.h"
 #include "toolkit/win32/Win32Backend.h"
 #include "toolkit/win32/Win32ImageList.h"
 #include "toolkit/win32/Win32SingleInstance.h"
 
+// A way of showing the walker by its name, in the suites' names and in what they print.
+void PrintTo(TSpriteMode mode, std::ostream* os) { *os << (mode == TSpriteMode::Screen ? "Screen" : "Window"); }
+
 namespace {
+
+std::string SpriteModeName(const ::testing::TestParamInfo<TSpriteMode>& info)
+{
+    return ::testing::PrintToString(info.param);
+}
 
 // The control window as a real Win32 window in the Wine virtual desktop.
 class Form1OnWin32 : public ::testing::Test {
@@ -26,7 +36,7 @@ protected:
         SetWindowBackend(&windows_);
         SetImageListStoreFactory(CreateComctlImageListStore);
         windows_.MessageBoxHook = [this](const std::string&, const std::string& text) { messages_.push_back(text); };
-        Application->CreateForm(Form1);
+        Application->CreateForm(Form1, SpriteMode());
         Form1->Show();
         Pump(100);
     }
@@ -40,6 +50,7 @@ protected:
         SetDesktop(nullptr);
     }
 
+    virtual TSpriteMode SpriteMode() const { return TSpriteMode::Screen; }
     HWND FormWindow() { return static_cast<HWND>(windows_.FormHandle(*Form1)); }
     HWND ButtonWindow() { return static_cast<HWND>(windows_.ButtonHandle(*Form1->BitBtn1)); }
     std::wstring ButtonText()
@@ -215,14 +226,9 @@ protected:
         if (GetParam() == TSpriteMode::Window && !desktop_.WhySpriteWindowUnavailable().empty()) {
             GTEST_SKIP() << desktop_.WhySpriteWindowUnavailable();
         }
-        Form1SpriteMode = GetParam();
         Form1OnWin32::SetUp();
     }
-    void TearDown() override
-    {
-        Form1OnWin32::TearDown();
-        Form1SpriteMode = TSpriteMode::Screen;
-    }
+    TSpriteMode SpriteMode() const override { return GetParam(); }
 };
 
 TEST_P(Form1WaysOnWin32, TicksArriveAndGoOnWhileMinimized)
@@ -243,9 +249,7 @@ TEST_P(Form1WaysOnWin32, TicksArriveAndGoOnWhileMinimized)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Form1WaysOnWin32, ::testing::Values(TSpriteMode::Screen, TSpriteMode::Window),
-                         [](const ::testing::TestParamInfo<TSpriteMode>& p) {
-                             return std::string(p.param == TSpriteMode::Screen ? "Screen" : "Window");
-                         });
+                         SpriteModeName);
 
 TEST_F(Form1OnWin32, NoTimerLeftShowsTheMessageAndTheLoopGoesOn)
 {
@@ -258,6 +262,28 @@ TEST_F(Form1OnWin32, NoTimerLeftShowsTheMessageAndTheLoopGoesOn)
     ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
     Pump(20);
     EXPECT_EQ(ButtonText(), L"停止");
+}
+
+// What a handler throws never unwinds through user32's frames, even when it is not a std::exception
+// and no message box can open to show it: stderr says it, and the ticks and clicks go on.
+TEST_F(Form1OnWin32, AFailureThatCannotBeShownIsSaidOnStderrAndTheLoopGoesOn)
+{
+    windows_.MessageBoxHook = NoBoxCanOpen;
+    TFailingTimer failing(20);
+    int clicks = 0;
+    Form1->BitBtn1->OnClick = [&](TObject*) {
+        ++clicks;
+        throw 43;
+    };
+    ::testing::internal::CaptureStderr();
+    for (DWORD waited = 0; waited < 10000 && failing.Ticks < 3; waited += 20) {
+        Pump(20);
+    }
+    ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_GE(failing.Ticks, 3);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_NE(said.find(kUnshownFailure), std::string::npos) << said;
 }
 
 TEST_F(Form1OnWin32, ClosingWhileRunningWipesTheWalkerAndEndsTheLoop)
@@ -468,8 +494,6 @@ TEST_P(Form1TicksOnWin32, TheButtonIsRepaintedOnlyWhenItsStatusChanges)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Form1TicksOnWin32, ::testing::Values(TSpriteMode::Screen, TSpriteMode::Window),
-                         [](const ::testing::TestParamInfo<TSpriteMode>& p) {
-                             return std::string(p.param == TSpriteMode::Screen ? "Screen" : "Window");
-                         });
+                         SpriteModeName);
 
 }  // namespace

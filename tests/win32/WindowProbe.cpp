@@ -2,6 +2,9 @@
 //   WindowProbe.exe box CAPTION    waits for a message box, prints its text, then presses its OK;
 //                                  says so as well when the walker's control window is showing
 //   WindowProbe.exe close TITLE    waits for a window and closes it as its close box does
+//   WindowProbe.exe refuse DLL     has the hook of DLL (RefuseControlWindow) refuse the walker's
+//                                  control window in every program of the desktop; says "ready"
+//                                  once it does, and stops when its input ends
 #include <windows.h>
 
 #include <cstdio>
@@ -67,6 +70,23 @@ int wmain(int argc, wchar_t** argv)
             return 1;
         }
         ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    }
+    if (command == L"refuse") {
+        HMODULE hook = ::LoadLibraryW(argv[2]);
+        // Through void*, as GetProcAddress's answer is meant to be cast to the function's own type.
+        void* found = hook ? reinterpret_cast<void*>(::GetProcAddress(hook, "RefuseControlWindow")) : nullptr;
+        auto* proc = reinterpret_cast<HOOKPROC>(found);
+        HHOOK installed = proc ? ::SetWindowsHookExW(WH_CBT, proc, hook, 0) : nullptr;
+        if (!installed) {
+            std::fputs("the hook could not be set\n", stdout);
+            return 1;
+        }
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+        while (std::fgetc(stdin) != EOF) {
+        }
+        ::UnhookWindowsHookEx(installed);
         return 0;
     }
     return 2;

@@ -19,6 +19,7 @@
 #include "resources/EmbeddedFiles.h"
 #include "tests/Form1Drawing.h"
 #include "tests/PixelCheck.h"
+#include "tests/UnshownFailure.h"
 #include "tests/x11/X11Harness.h"
 #include "toolkit/IcoDecoder.h"
 #include "toolkit/TimerQueue.h"
@@ -252,7 +253,7 @@ protected:
         SetWindowBackend(&windows_);
         windows_.MessageBoxHook = [this](const std::string&, const std::string& text) { messages_.push_back(text); };
         windows_.SetIcon(ProgramIcon());
-        Application->CreateForm(Form1);
+        Application->CreateForm(Form1, SpriteMode());
         Application->MainForm()->Show();
         Settle();
         window_ = windows_.FormWindow(*Form1);
@@ -270,6 +271,7 @@ protected:
     }
 
     virtual bool HoldsTheClock() const { return true; }
+    virtual TSpriteMode SpriteMode() const { return TSpriteMode::Screen; }
     void Settle() { ::Settle(windows_); }
     // One tick of Timer1 where the test wants it: the clock moves on an interval.
     void Tick()
@@ -758,11 +760,11 @@ TEST_P(X11Form1RoundTrip, AnEventReadInByAHandlersRoundTripIsHandledBeforeTheLoo
     TTimer handler(nullptr);
     handler.SetEnabled(false);
     handler.SetInterval(20);
-    handler.OnTimer = [&](TObject*) {
+    handler.SetOnTimer([&](TObject*) {
         handler.SetEnabled(false);
         other_.AskToClose(window_);
         GetParam().Make();  // waits for the server's answer, which comes after the close
-    };
+    });
     handler.SetEnabled(true);
     clock_.Advance(20ms);
     windows_.RunMessageLoop();  // returns once the main window has gone
@@ -806,16 +808,7 @@ TEST_F(X11Form1, APointerAskedAheadServesOnlyUntilTheLoopRuns)
 // The program walking in its own window, where the pointer is watched while it stands still.
 class X11Form1InItsWindow : public X11Form1 {
 protected:
-    void SetUp() override
-    {
-        Form1SpriteMode = TSpriteMode::Window;
-        X11Form1::SetUp();
-    }
-    void TearDown() override
-    {
-        X11Form1::TearDown();
-        Form1SpriteMode = TSpriteMode::Screen;
-    }
+    TSpriteMode SpriteMode() const override { return TSpriteMode::Window; }
 };
 
 // Stopped, the pointer's motions send the program nothing, so they do not wake it: the loop ends the
@@ -883,11 +876,11 @@ TEST_F(X11Form1, AnXErrorInAHandlerIsShownAndAVanishedWindowClosesTheForm)
     TTimer saboteur(nullptr);
     saboteur.SetEnabled(false);
     saboteur.SetInterval(20);
-    saboteur.OnTimer = [&](TObject*) {
+    saboteur.SetOnTimer([&](TObject*) {
         saboteur.SetEnabled(false);
         other_.Destroy(window_);
         Form1->SetCaption("gone");
-    };
+    });
     saboteur.SetEnabled(true);
     clock_.Advance(20ms);
     windows_.RunMessageLoop();
@@ -928,13 +921,13 @@ TEST_F(X11Timers, ALateTickFiresOnceAndTheCadenceStays)
     TTimer timer(nullptr);
     timer.SetEnabled(false);
     timer.SetInterval(50);
-    timer.OnTimer = [&](TObject*) {
+    timer.SetOnTimer([&](TObject*) {
         ticks.push_back(Milliseconds(clock_.Now() - start));
         // The second tick takes the time of five intervals.
         if (ticks.size() == 2) {
             clock_.Advance(250ms);
         }
-    };
+    });
     timer.SetEnabled(true);
     for (int i = 0; i < 6; ++i) {
         clock_.Advance(50ms);
@@ -955,11 +948,11 @@ TEST_F(X11Timers, TicksComeOnTheSteadyClockAndStoppedTimersTickNoMore)
     b.SetEnabled(false);
     a.SetInterval(30);
     b.SetInterval(30);
-    a.OnTimer = [&](TObject*) {
+    a.SetOnTimer([&](TObject*) {
         ++first;
         b.SetEnabled(false);  // one timer stops another, due with it, in its tick
-    };
-    b.OnTimer = [&](TObject*) { ++second; };
+    });
+    b.SetOnTimer([&](TObject*) { ++second; });
     a.SetEnabled(true);
     b.SetEnabled(true);
     EXPECT_TRUE(windows_.RunUntil([&] { return first >= 4; }, kPatience)) << first << " ticks";
@@ -998,7 +991,7 @@ TEST_F(X11Timers, AWatchedDescriptorWakesTheLoopAndHidesNoRepeatedFailure)
     TTimer failing(nullptr);
     failing.SetEnabled(false);
     failing.SetInterval(20);
-    failing.OnTimer = [](TObject*) { throw Exception("Tick failed"); };
+    failing.SetOnTimer([](TObject*) { throw Exception("Tick failed"); });
     failing.SetEnabled(true);
     const int suppressed = Application->SuppressedFailures();
     EXPECT_TRUE(windows_.RunUntil([&] { return Application->SuppressedFailures() >= suppressed + 3; }, kPatience));
@@ -1006,6 +999,24 @@ TEST_F(X11Timers, AWatchedDescriptorWakesTheLoopAndHidesNoRepeatedFailure)
     EXPECT_EQ(boxes, std::vector<std::string>{"Tick failed."});
     close(ends[0]);
     close(ends[1]);
+}
+
+// A tick that throws what is not even a std::exception, while no message box can open: what could
+// not be shown goes to stderr, and the loop goes on ticking.
+TEST_F(X11Timers, AFailureThatCannotBeShownIsSaidOnStderrAndTheLoopGoesOn)
+{
+    windows_.MessageBoxHook = NoBoxCanOpen;
+    TFailingTimer failing(20);
+    ::testing::internal::CaptureStderr();
+    bool wentOn = false;
+    try {
+        wentOn = windows_.RunUntil([&] { return failing.Ticks >= 3; }, kPatience);
+    } catch (...) {
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    windows_.MessageBoxHook = nullptr;
+    EXPECT_TRUE(wentOn) << failing.Ticks << " ticks";
+    EXPECT_NE(said.find(kUnshownFailure), std::string::npos) << said;
 }
 
 // The modal message box, on the server, with the control window as its owner. Its loop runs
@@ -1024,7 +1035,7 @@ protected:
         TTimer helper(nullptr);
         helper.SetEnabled(false);
         helper.SetInterval(60);
-        helper.OnTimer = [&](TObject*) {
+        helper.SetOnTimer([&](TObject*) {
             box_ = windows_.MessageBoxWindow();
             if (box_ == None) {
                 return;
@@ -1039,7 +1050,7 @@ protected:
             type_ = other_.Cardinals(box_, "_NET_WM_WINDOW_TYPE", "ATOM");
             geometry_ = other_.Geometry(box_);
             action(box_);
-        };
+        });
         helper.SetEnabled(true);
         windows_.ShowMessageBox("walker", "Something failed.");
     }
@@ -1093,7 +1104,7 @@ TEST_F(X11MessageBox, KeepsTheFormFromInputButNotFromTicksAndDoesNotStack)
     TTimer failing(nullptr);
     failing.SetEnabled(false);
     failing.SetInterval(20);
-    failing.OnTimer = [](TObject*) { throw Exception("Tick failed"); };
+    failing.SetOnTimer([](TObject*) { throw Exception("Tick failed"); });
     failing.SetEnabled(true);
     int boxes = 0;
     TTimer helper(nullptr);
@@ -1101,7 +1112,7 @@ TEST_F(X11MessageBox, KeepsTheFormFromInputButNotFromTicksAndDoesNotStack)
     helper.SetInterval(300);
     const TPoint walkerBefore = Form1->SpritePos;
     std::optional<TPoint> walkerDuring;
-    helper.OnTimer = [&](TObject*) {
+    helper.SetOnTimer([&](TObject*) {
         helper.SetEnabled(false);
         failing.SetEnabled(false);
         Window root = None;
@@ -1119,7 +1130,7 @@ TEST_F(X11MessageBox, KeepsTheFormFromInputButNotFromTicksAndDoesNotStack)
         other_.Mouse(false);
         walkerDuring = Form1->SpritePos;
         other_.Key(windows_.MessageBoxWindow(), XK_Return);
-    };
+    });
     helper.SetEnabled(true);
     const int suppressed = Application->SuppressedFailures();
     ASSERT_TRUE(windows_.RunUntil([&] { return walkerDuring && windows_.MessageBoxWindow() == 0; }, kPatience));
@@ -1161,6 +1172,31 @@ private:
     const char* name_;
     std::optional<std::string> before_;
 };
+
+// What the program says when it cannot start on an X display: that DISPLAY names none, and of a
+// screen whose pixels index a colormap, what it needs, in words true in either way of showing the walker.
+TEST(X11Refusals, SayWhatIsMissing)
+{
+    {
+        ScopedEnvironment noDisplay("DISPLAY", nullptr);
+        try {
+            TX11WindowBackend windows;
+            ADD_FAILURE() << "a connection without DISPLAY";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "Cannot open the X display: DISPLAY is not set");
+        }
+    }
+    try {
+        TX11WindowBackend windows((TX11Harness::TestDisplay() + ".2").c_str());
+        ADD_FAILURE() << "a control window on a colormapped screen";
+    } catch (const Exception& e) {
+        const std::string why = e.what();
+        for (const char* part : {"GrayScale", "depth 8", "TrueColor"}) {
+            EXPECT_NE(why.find(part), std::string::npos) << "no " << part << " in: " << why;
+        }
+        EXPECT_EQ(why.find("drawing on the screen"), std::string::npos) << why;
+    }
+}
 
 // Whether drawing on the screen can be seen, as the program asks at its start.
 TEST(X11Visibility, ACompositingManagerOrAWaylandSessionHidesTheWalker)

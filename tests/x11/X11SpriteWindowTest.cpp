@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,10 +217,9 @@ using namespace SpriteWindowCheck;
 
 enum class TMode { Shaped, Composited };
 
-std::string ModeName(const ::testing::TestParamInfo<TMode>& info)
-{
-    return info.param == TMode::Composited ? "picom" : "shape";
-}
+void PrintTo(TMode mode, std::ostream* os) { *os << (mode == TMode::Composited ? "picom" : "shape"); }
+
+std::string ModeName(const ::testing::TestParamInfo<TMode>& info) { return ::testing::PrintToString(info.param); }
 
 // The sprite window of a desktop on the test server over a window of another program that fills
 // the screen with a pattern in which every pixel differs; with a compositing manager running, or

@@ -173,16 +173,32 @@ struct TWin32WindowBackend::TImpl {
     UINT_PTR NextTimerId = 1;
     bool MainClosed = false;
 
-    static LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-    static LRESULT CALLBACK TimerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    static LRESULT FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    static LRESULT TimerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     TImpl* Self() { return this; }
 };
 
 namespace {
+
 TWin32WindowBackend::TImpl* active = nullptr;
+
+// The window procedure user32 calls: no exception may unwind through its frames, which have no
+// unwind information for it, so what escapes Proc is shown, or said on stderr, and the message
+// counts as handled.
+template <LRESULT (*Proc)(HWND, UINT, WPARAM, LPARAM)>
+LRESULT CALLBACK Catching(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    try {
+        return Proc(hwnd, message, wparam, lparam);
+    } catch (...) {
+        Application->HandleException();
+        return 0;
+    }
 }
 
-LRESULT CALLBACK TWin32WindowBackend::TImpl::FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+}  // namespace
+
+LRESULT TWin32WindowBackend::TImpl::FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     TFormRecord* record = RecordOf(hwnd);
     if (!record || !active) {
@@ -248,7 +264,7 @@ LRESULT CALLBACK TWin32WindowBackend::TImpl::FormProc(HWND hwnd, UINT message, W
     return ::DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-LRESULT CALLBACK TWin32WindowBackend::TImpl::TimerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+LRESULT TWin32WindowBackend::TImpl::TimerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (message == WM_TIMER && active) {
         // Once the main window has closed no tick runs, so nothing freed at close is touched.
@@ -269,7 +285,7 @@ TWin32WindowBackend::TWin32WindowBackend() : impl_(std::make_unique<TImpl>())
     ::InitCommonControlsEx(&controls);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = TImpl::FormProc;
+    wc.lpfnWndProc = Catching<TImpl::FormProc>;
     wc.hInstance = impl_->Instance;
     wc.lpszClassName = kFormClass;
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
@@ -283,7 +299,7 @@ TWin32WindowBackend::TWin32WindowBackend() : impl_(std::make_unique<TImpl>())
     ::RegisterClassExW(&wc);
     WNDCLASSEXW tc{};
     tc.cbSize = sizeof(tc);
-    tc.lpfnWndProc = TImpl::TimerProc;
+    tc.lpfnWndProc = Catching<TImpl::TimerProc>;
     tc.hInstance = impl_->Instance;
     tc.lpszClassName = kTimerClass;
     ::RegisterClassExW(&tc);
@@ -334,7 +350,7 @@ void TWin32WindowBackend::CreateFormWindow(TForm& form)
                                        form.Position().Y, frame.right - frame.left, frame.bottom - frame.top, nullptr,
                                        nullptr, impl_->Instance, nullptr);
     if (!record->Handle) {
-        ThrowLastError("CreateWindowEx");
+        ThrowLastError("The window cannot be made");
     }
     const std::wstring face = WideFromUtf8(form.FontName());
     record->Font.Reset(::CreateFontW(form.FontHeight(), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
@@ -439,7 +455,7 @@ void TWin32WindowBackend::CreateButton(TForm& form, TBitBtn& button)
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + button.TabOrder)),
                                        impl_->Instance, nullptr);
     if (!record->Handle) {
-        ThrowLastError("CreateWindowEx");
+        ThrowLastError("The button cannot be made");
     }
     ::SendMessageW(record->Handle, WM_SETFONT, reinterpret_cast<WPARAM>(it->second->Font.Get()), FALSE);
     button.BackendData = record.get();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "desktop/win32/Win32Guards.h"
+#include "toolkit/Application.h"
 
 namespace {
 
@@ -24,11 +25,17 @@ std::wstring ScreenName()
 
 BOOL CALLBACK FindControlWindow(HWND hwnd, LPARAM found)
 {
-    if (::GetPropW(hwnd, kControlWindowProperty)) {
-        *reinterpret_cast<HWND*>(found) = hwnd;
+    // No exception may unwind through user32's frames.
+    try {
+        if (::GetPropW(hwnd, kControlWindowProperty)) {
+            *reinterpret_cast<HWND*>(found) = hwnd;
+            return FALSE;
+        }
+        return TRUE;
+    } catch (...) {
+        Application->HandleException();
         return FALSE;
     }
-    return TRUE;
 }
 
 // The running walker's window comes to the front; a program the user has just started may put

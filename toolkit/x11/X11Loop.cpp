@@ -38,7 +38,12 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
             readable = false;
             XEvent event;
             XNextEvent(display, &event);
-            Dispatch(event);
+            // What a handler lets escape is shown here, and the loop goes on with the next event.
+            try {
+                Dispatch(event);
+            } catch (...) {
+                Application->HandleException();
+            }
             continue;
         }
         readable = false;
@@ -52,8 +57,8 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         for (TWatchedDescriptor& watched : Watched) {
             try {
                 watched.Ready(std::exchange(watched.Readable, false));
-            } catch (const std::exception& failure) {
-                Application->ShowException(failure);
+            } catch (...) {
+                Application->HandleException();
             }
         }
         std::optional<TWallClock::duration> wait;
