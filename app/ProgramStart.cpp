@@ -26,7 +26,14 @@ TSpriteModeChoice ChooseSpriteMode(TShowing asked, TSpriteMode platformDefault, 
         choice.Mode = TSpriteMode::Screen;
         choice.Notice = unavailable + " The walker is drawn straight onto the screen instead.";
     }
-    const std::string hidden = desktop.WhyDrawingIsHidden();
+    const std::string cannot = desktop.WhyDrawingCannotWork();
+    // The other way round: where drawing on the screen cannot work, a window of its own if there is one.
+    if (!cannot.empty() && choice.Notice.empty() && desktop.WhySpriteWindowUnavailable().empty()) {
+        choice.Mode = TSpriteMode::Window;
+        choice.Notice = cannot + " The walker walks in a window of its own instead.";
+        return choice;
+    }
+    const std::string hidden = cannot.empty() ? desktop.WhyDrawingIsHidden() : cannot;
     if (hidden.empty()) {
         return choice;
     }

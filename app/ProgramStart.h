@@ -16,7 +16,8 @@ struct TSpriteModeChoice {
 
 // The way the command line asks for, else the platform's own. Where no sprite window can be made on
 // the desktop the walker is drawn on the screen, and the notice says why; where drawing on the
-// screen would not be seen, the notice says so too.
+// screen cannot work, the walker has a window of its own if one can be had, and the notice says
+// why; where drawing on the screen may not be seen, the notice says so too.
 TSpriteModeChoice ChooseSpriteMode(TShowing asked, TSpriteMode platformDefault, TDesktop& desktop);
 
 // Program start once the platform is in place and the application initialised: the way is chosen

@@ -84,9 +84,11 @@ public:
     // in their own message processing.
     virtual void RedrawWindow(const TRegion* region) = 0;
 
-    // Why drawing on the screen would not be seen here, in a sentence for the user; empty when it
+    // Why drawing on the screen may not be seen here, in a sentence for the user; empty when it
     // would be.
     virtual std::string WhyDrawingIsHidden() { return std::string(); }
+    // Why drawing on the screen cannot work here at all, in a sentence for the user; empty when it can.
+    virtual std::string WhyDrawingCannotWork() { return std::string(); }
 
     // Why a sprite window cannot be made on this desktop, in a sentence for the user; empty when
     // it can.

@@ -181,7 +181,20 @@ protected:
 // Content of a window that differs from the pattern at every pixel.
 TColor32 InvertedPattern(int32_t x, int32_t y) { return UniquePattern(x, y) ^ 0x00FFFFFF; }
 
-class Compositor : public OnEachBackend<CompositorFixture> {};
+class Compositor : public OnEachBackend<CompositorFixture> {
+protected:
+    // The window beneath updates a band of what lies under the picture at LastPos.
+    void ChangeBandUnderThePicture()
+    {
+        const TPoint at = walker_->LastPos;
+        const TRect band = Bounds(at.X + 10, at.Y + 20, 30, 25);
+        const TDesktopHarness::TPaint updated = [band](int32_t x, int32_t y) {
+            return band.Contains(Point(x, y)) ? InvertedPattern(x, y) : UniquePattern(x, y);
+        };
+        harness_->SetWindowPaint(0, updated, band);
+        scene_ = updated;
+    }
+};
 
 struct StepCase {
     const char* Name;
@@ -361,13 +374,7 @@ TEST_P(Compositor, AWindowGoneFromUnderTheStoppedWalkerLeavesNothingAfterStart)
 TEST_P(Compositor, ContentChangingUnderTheSpriteBetweenTicksIsKept)
 {
     StartAndWalkAFewTicks();
-    const TPoint at = walker_->LastPos;
-    const TRect band = Bounds(at.X + 10, at.Y + 20, 30, 25);
-    const TDesktopHarness::TPaint updated = [band](int32_t x, int32_t y) {
-        return band.Contains(Point(x, y)) ? InvertedPattern(x, y) : UniquePattern(x, y);
-    };
-    harness_->SetWindowPaint(0, updated, band);
-    scene_ = updated;
+    ChangeBandUnderThePicture();
     for (int i = 0; i < 16; ++i) {
         EXPECT_TRUE(CheckedTick()) << "after the change, tick " << i;
     }
@@ -384,6 +391,17 @@ TEST_P(Compositor, APictureDrawnOnBetweenTicksLeavesNothingBehind)
         EXPECT_TRUE(CheckedTick()) << "after the change, tick " << i;
     }
     EXPECT_TRUE(LastDrawLeavesNoTrail());
+}
+
+// Closing puts back what the picture covers before any window has repainted, as a compositing
+// manager that repaints only what it is told has changed needs, and keeps what changed beneath it.
+TEST_P(Compositor, WipeScreenPutsBackWhatThePictureCoversBeforeAnyRepaint)
+{
+    StartAndWalkAFewTicks();
+    const TPoint at = walker_->LastPos;
+    ChangeBandUnderThePicture();
+    drawing_->WipeScreen();
+    EXPECT_TRUE(ScreenShows(Bounds(at.X - 8, at.Y - 8, 54 + 16, 65 + 16), scene_));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Compositor, ::testing::ValuesIn(HarnessNames()), BackendName);

@@ -61,23 +61,55 @@ protected:
     std::function<void()> beforeCreate_;
 };
 
-TEST_F(Faults, NoScreenContextSkipsTheDrawsAndReportsOnce)
+const char* const kLost =
+    "The screen's drawing context cannot be had. The walker walks on, unseen until the screen can be drawn on again.";
+
+TEST_F(Faults, NoScreenContextSkipsTheDrawsReportsOnceAndTheWalkerWalksOn)
 {
     Start();
     desktop_->SetScreenContextAvailable(false);
     Form1->BitBtn1->Click();
     Ticks(20);
-    EXPECT_EQ(windows_.Messages, std::vector<std::string>{"The screen's drawing context cannot be had."});
-    EXPECT_EQ(Form1->SpritePos, Point(485, 351)) << "no draw, no move";
+    EXPECT_EQ(windows_.Messages, std::vector<std::string>{kLost});
+    EXPECT_EQ(Form1->SpritePos, Point(485 - 20 * 4, 351 + 20 * 2)) << "not drawn, yet walking";
+    EXPECT_EQ(Form1->Caption(), Form1->PositionText());
     EXPECT_EQ(desktop_->ScreenWrites(), 0);
     desktop_->SetScreenContextAvailable(true);
     Ticks(3);
     EXPECT_EQ(Stray(), 0) << "the first draw after the failure used a clean capture";
     Ticks(27);
     EXPECT_EQ(windows_.Messages.size(), 1u);
-    EXPECT_EQ(Form1->SpritePos.X, 485 - 30 * 4);
+    EXPECT_EQ(Form1->SpritePos.X, 485 - 50 * 4);
     EXPECT_EQ(Stray(), 0);
     EXPECT_EQ(desktop_->OpenContexts(), 0);
+}
+
+// The screen lost while the walker is seen, back, and lost again: the picture it stood at is
+// repainted away, the failure is said once, and the walker walks on throughout.
+TEST_F(Faults, AScreenLostWhileWalkingLeavesNoPictureAndIsSaidOnce)
+{
+    Start();
+    Form1->BitBtn1->Click();
+    Ticks(5);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const TPoint before = Form1->SpritePos;
+        desktop_->SetScreenContextAvailable(false);
+        Ticks(10);
+        // The one tick that says so does not get to its move.
+        EXPECT_EQ(Form1->SpritePos.X, before.X - (round == 0 ? 9 : 10) * 4);
+        int left = 0;
+        for (int32_t y = 0; y < 768; ++y) {
+            for (int32_t x = 0; x < 1024; ++x) {
+                left += desktop_->Pixel(x, y) != desktop_->ScenePixel(x, y);
+            }
+        }
+        EXPECT_EQ(left, 0) << "pixels of the walker left on the screen while it cannot be drawn";
+        desktop_->SetScreenContextAvailable(true);
+        Ticks(3);
+        EXPECT_EQ(Stray(), 0);
+    }
+    EXPECT_EQ(windows_.Messages, std::vector<std::string>{kLost});
 }
 
 TEST_F(Faults, NoBitmapsAtCreationReportsOnceAndNeverDraws)

@@ -53,8 +53,9 @@ TEST_F(Form1OnSim, HandlersRunInOrderThroughCreatePressTicksPressTicksClose)
         {TAction::Click, 0, "(X:469,Y:359)", false, 0, 4},
         {TAction::Click, 0, "(X:469,Y:359)", true, 0, 4},
         {TAction::Wait, 100, "(X:465,Y:361)", true, 1, 5},
-        {TAction::Close, 0, "(X:465,Y:361)", true, 1, 5},
-        {TAction::Wait, 1000, "(X:465,Y:361)", true, 1, 5},
+        // Closing puts back what the picture covers in one more write, then asks for the repaint.
+        {TAction::Close, 0, "(X:465,Y:361)", true, 1, 6},
+        {TAction::Wait, 1000, "(X:465,Y:361)", true, 1, 6},
     };
     int index = 0;
     for (const Step& s : steps) {

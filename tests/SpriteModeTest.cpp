@@ -13,7 +13,9 @@ namespace {
 
 const char* const kNoWindow = "No window of its own can be had here.";
 const char* const kHidden = "What is drawn on the screen is not seen here.";
+const char* const kCannot = "Nothing can be drawn on the screen here.";
 const std::string kInstead = " The walker is drawn straight onto the screen instead.";
+const std::string kInAWindow = " The walker walks in a window of its own instead.";
 const std::string kWayBack = " Started without --screen, the walker walks in a window of its own, which is seen.";
 
 constexpr TSpriteMode kScreen = TSpriteMode::Screen;
@@ -22,31 +24,46 @@ constexpr TSpriteMode kWindow = TSpriteMode::Window;
 constexpr TSpriteMode kX11 = TSpriteMode::Window;
 constexpr TSpriteMode kWin32 = TSpriteMode::Screen;
 
+// What becomes of drawing on the screen: seen, perhaps hidden (a compositing manager), or impossible
+// (Xwayland).
+enum class TDrawing { Seen, Hidden, Impossible };
+
 struct ModeCase {
     const char* Name;
     std::vector<std::string> Arguments;  // after the program's name
     TSpriteMode Platform;
     bool WindowAvailable;
-    bool DrawingHidden;  // as under a compositing manager, or in a Wayland session
+    TDrawing Drawing;
     TSpriteMode Mode;
     std::string Notice;
 };
 
+constexpr TDrawing kSeen = TDrawing::Seen;
+constexpr TDrawing kHiddenHere = TDrawing::Hidden;
+constexpr TDrawing kImpossible = TDrawing::Impossible;
+
 const ModeCase kModeCases[] = {
-    {"X11ShowsAWindow", {}, kX11, true, false, kWindow, ""},
-    {"X11ShowsAWindowUnderACompositor", {}, kX11, true, true, kWindow, ""},
-    {"X11WindowAsked", {"--window"}, kX11, true, true, kWindow, ""},
-    {"X11ScreenAsked", {"--screen"}, kX11, true, false, kScreen, ""},
-    {"X11ScreenAskedUnderACompositorSaysSoAndTheWayBack", {"--screen"}, kX11, true, true, kScreen,
+    {"X11ShowsAWindow", {}, kX11, true, kSeen, kWindow, ""},
+    {"X11ShowsAWindowUnderACompositor", {}, kX11, true, kHiddenHere, kWindow, ""},
+    {"X11ShowsAWindowWhereDrawingCannotWork", {}, kX11, true, kImpossible, kWindow, ""},
+    {"X11WindowAsked", {"--window"}, kX11, true, kHiddenHere, kWindow, ""},
+    {"X11ScreenAsked", {"--screen"}, kX11, true, kSeen, kScreen, ""},
+    {"X11ScreenAskedUnderACompositorSaysSoAndTheWayBack", {"--screen"}, kX11, true, kHiddenHere, kScreen,
      kHidden + kWayBack},
-    {"X11ScreenAskedWhereNoWindowCanBeHad", {"--screen"}, kX11, false, true, kScreen, kHidden},
-    {"X11WithoutAWindowDrawsOnTheScreenAndSaysWhy", {}, kX11, false, false, kScreen, kNoWindow + kInstead},
-    {"X11WithoutAWindowUnderACompositorSaysBoth", {}, kX11, false, true, kScreen,
+    {"X11ScreenAskedWhereNoWindowCanBeHad", {"--screen"}, kX11, false, kHiddenHere, kScreen, kHidden},
+    {"X11ScreenAskedWhereDrawingCannotWorkWalksInAWindow", {"--screen"}, kX11, true, kImpossible, kWindow,
+     kCannot + kInAWindow},
+    {"X11ScreenAskedWhereNeitherCanBeHadSaysWhy", {"--screen"}, kX11, false, kImpossible, kScreen, kCannot},
+    {"X11WithoutAWindowDrawsOnTheScreenAndSaysWhy", {}, kX11, false, kSeen, kScreen, kNoWindow + kInstead},
+    {"X11WithoutAWindowUnderACompositorSaysBoth", {}, kX11, false, kHiddenHere, kScreen,
      kNoWindow + kInstead + "\n\n" + kHidden},
-    {"Win32DrawsOnTheScreen", {}, kWin32, false, false, kScreen, ""},
-    {"Win32ScreenAsked", {"--screen"}, kWin32, true, false, kScreen, ""},
-    {"Win32WindowAsked", {"--window"}, kWin32, true, false, kWindow, ""},
-    {"Win32WindowAskedWhereNoneCanBeHad", {"--window"}, kWin32, false, false, kScreen, kNoWindow + kInstead},
+    {"X11WithoutAWindowWhereDrawingCannotWorkSaysBoth", {}, kX11, false, kImpossible, kScreen,
+     kNoWindow + kInstead + "\n\n" + kCannot},
+    {"Win32DrawsOnTheScreen", {}, kWin32, false, kSeen, kScreen, ""},
+    {"Win32WhereDrawingCannotWorkWalksInAWindow", {}, kWin32, true, kImpossible, kWindow, kCannot + kInAWindow},
+    {"Win32ScreenAsked", {"--screen"}, kWin32, true, kSeen, kScreen, ""},
+    {"Win32WindowAsked", {"--window"}, kWin32, true, kSeen, kWindow, ""},
+    {"Win32WindowAskedWhereNoneCanBeHad", {"--window"}, kWin32, false, kSeen, kScreen, kNoWindow + kInstead},
 };
 
 void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.Name; }
@@ -58,7 +75,8 @@ TEST_P(SpriteModeChosen, ForTheCommandLineAndPlatform)
     const ModeCase& c = GetParam();
     TSimDesktop desktop(1024, 768);
     desktop.SetSpriteWindowUnavailable(c.WindowAvailable ? "" : kNoWindow);
-    desktop.SetDrawingHidden(c.DrawingHidden ? kHidden : "");
+    desktop.SetDrawingHidden(c.Drawing != kSeen ? kHidden : "");
+    desktop.SetDrawingImpossible(c.Drawing == kImpossible ? kCannot : "");
     std::vector<std::string> arguments{"walker"};
     arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
     const TCommandLine commandLine = ReadCommandLine(arguments);
@@ -102,6 +120,7 @@ TEST(ProgramStart, AsksForTheScreenOnlyToDrawOnItAndSaysTheNoticeOnce)
         int Asked;
         bool InWindow;
         std::vector<std::string> Messages;
+        bool DrawingImpossible = false;
     };
     const Case cases[] = {
         {"window: not asked", TShowing::Default, kX11, true, false, true, 0, true, {}},
@@ -110,11 +129,14 @@ TEST(ProgramStart, AsksForTheScreenOnlyToDrawOnItAndSaysTheNoticeOnce)
         {"no window: the screen, asked", TShowing::Window, kWin32, false, true, true, 1, false,
          {kNoWindow + kInstead}},
         {"no window, screen held: nothing said", TShowing::Default, kX11, false, false, false, 1, false, {}},
+        {"screen asked where it cannot work: a window, and why", TShowing::Screen, kX11, true, false, true, 0, true,
+         {kCannot + kInAWindow}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TSimDesktop desktop(1024, 768);
         desktop.SetSpriteWindowUnavailable(c.WindowAvailable ? "" : kNoWindow);
+        desktop.SetDrawingImpossible(c.DrawingImpossible ? kCannot : "");
         TSimWindowBackend windows;
         TScreenClaim claim(c.ScreenFree);
         {

@@ -7,9 +7,10 @@ packages=(
     cmake make g++ googletest libgtest-dev python3 bc procps pkg-config
     g++-mingw-w64-i686-posix mingw-w64-i686-dev
     wine wine32:i386
-    xvfb xauth x11-utils xdotool imagemagick openbox picom
+    xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick openbox picom
+    weston xwayland sway grim
     fonts-wine fonts-wqy-microhei fonts-dejavu-core
-    libx11-dev libx11-xcb-dev libxext-dev libxfixes-dev libxft-dev libfontconfig-dev libxtst-dev libxi-dev
+    libx11-dev libx11-xcb-dev libxext-dev libxfixes-dev libxft-dev libfontconfig-dev libxtst-dev libxi-dev libxrandr-dev
     cppcheck clang-tidy time
     dpkg-dev file lintian appstream
     strace oneko xpenguins

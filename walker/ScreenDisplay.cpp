@@ -155,32 +155,53 @@ void TScreenDisplay::KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt
     }
 }
 
-void TScreenDisplay::SaveBackground()
+// WorkBitmap gets the screen at LastPos, where the picture stands, with the saved background in
+// place of the picture wherever the screen still shows it.
+void TScreenDisplay::CaptureWithoutPicture()
 {
-    // Without buffers (their creation failed and was reported) there is nothing to draw with.
-    if (!BackBitmap || !WorkBitmap || !ShownBitmap) {
-        return;
-    }
-    TScreenCanvasScope screen(ScreenCanvas, screenCanvas_);
     const TRect frameRect = Bounds(0, 0, walker_.SpriteWidth, walker_.SpriteHeight);
-    if (!drawn_) {
-        BackBitmap->Canvas()->CopyRect(frameRect, *ScreenCanvas, walker_.SpriteRect(walker_.SpritePos));
-        return;
-    }
-    // The frozen picture stands at LastPos; what has changed around it since becomes background.
     const TRect oldRect = walker_.SpriteRect(walker_.LastPos);
     WorkBitmap->Canvas()->CopyRect(frameRect, *ScreenCanvas, oldRect);
     KeepSavedWhereUnchanged(oldRect, walker_.LastPos);
-    BackBitmap->Canvas()->CopyRect(frameRect, *WorkBitmap->Canvas(), frameRect);
-    // What changed on the screen is background now, also where the picture shown leaves pixels out.
-    shownDiffers_ = frameRect;
+}
+
+void TScreenDisplay::SaveBackground()
+{
+    // Without buffers (their creation failed and was reported) there is nothing to draw with.
+    if (!HasBuffers()) {
+        return;
+    }
+    try {
+        TScreenCanvasScope screen(ScreenCanvas, screenCanvas_);
+        const TRect frameRect = Bounds(0, 0, walker_.SpriteWidth, walker_.SpriteHeight);
+        if (!drawn_) {
+            BackBitmap->Canvas()->CopyRect(frameRect, *ScreenCanvas, walker_.SpriteRect(walker_.SpritePos));
+            return;
+        }
+        // The frozen picture stands at LastPos; what has changed around it since becomes background.
+        CaptureWithoutPicture();
+        BackBitmap->Canvas()->CopyRect(frameRect, *WorkBitmap->Canvas(), frameRect);
+        // What changed on the screen is background now, also where the picture shown leaves pixels out.
+        shownDiffers_ = frameRect;
+    } catch (const Exception& failure) {
+        Lost(failure);
+    }
 }
 
 void TScreenDisplay::DrawSprite(const TGraphic* picture)
 {
-    if (!WorkBitmap || !BackBitmap || !ShownBitmap) {
+    if (!HasBuffers()) {
         return;
     }
+    try {
+        Draw(picture);
+    } catch (const Exception& failure) {
+        Lost(failure);
+    }
+}
+
+void TScreenDisplay::Draw(const TGraphic* picture)
+{
     TDesktop& desktop = Desktop();
     const TRect newRect = walker_.SpriteRect(walker_.SpritePos);
     const TRect oldRect = walker_.SpriteRect(walker_.LastPos);
@@ -221,4 +242,44 @@ void TScreenDisplay::DrawSprite(const TGraphic* picture)
     desktop.RedrawWindow(oldRegion.get());
 }
 
-void TScreenDisplay::WipeScreen() { Desktop().RedrawWindow(nullptr); }
+// The screen could not be read or drawn on. A picture of the walker's that may be on it is no
+// longer followed, so the windows beneath repaint it, and the next draw starts from a clean capture.
+// The failure is thrown the first time it comes and let pass after, so that the walker walks on.
+void TScreenDisplay::Lost(const Exception& failure)
+{
+    if (drawn_) {
+        drawn_ = false;
+        TDesktop& desktop = Desktop();
+        const auto left = desktop.CreateRectRgnIndirect(walker_.SpriteRect(walker_.LastPos));
+        desktop.RedrawWindow(left.get());
+    }
+    std::string text = failure.what();
+    if (std::find(reported_.begin(), reported_.end(), text) != reported_.end()) {
+        return;
+    }
+    reported_.push_back(text);
+    if (!text.empty() && text.back() != '.') {
+        text += '.';
+    }
+    throw Exception(text + " The walker walks on, unseen until the screen can be drawn on again.");
+}
+
+void TScreenDisplay::WipeScreen()
+{
+    // A compositing manager that repaints only what it is told has changed is not reached by the
+    // repaint request: the windows beneath keep their pixels in its copies, so uncovering them
+    // exposes nothing, and the window that asks is never drawn in, so it tells of no change. So
+    // the picture first goes the way it came, by a write of what it covers.
+    if (drawn_ && HasBuffers()) {
+        drawn_ = false;
+        try {
+            TScreenCanvasScope screen(ScreenCanvas, screenCanvas_);
+            CaptureWithoutPicture();
+            const TRect frameRect = Bounds(0, 0, walker_.SpriteWidth, walker_.SpriteHeight);
+            ScreenCanvas->CopyRect(walker_.SpriteRect(walker_.LastPos), *WorkBitmap->Canvas(), frameRect);
+        } catch (const Exception&) {
+            // The program is closing: the repaint request is all that can be done, and is done.
+        }
+    }
+    Desktop().RedrawWindow(nullptr);
+}

@@ -1,15 +1,19 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "base/Exception.h"
 #include "base/Geometry.h"
 #include "toolkit/Graphics.h"
 #include "walker/SpriteDisplay.h"
 
 // The walker drawn straight onto the screen, over every window, with a save-under buffer: the
 // screen under the sprite is kept between ticks, put back where the picture moves off, and the
-// windows beneath are asked to repaint the strip it leaves.
+// windows beneath are asked to repaint the strip it leaves. Where the screen cannot be read or
+// drawn on, the failure is reported once and the walker walks on unseen, drawn again once the
+// screen can be.
 class TScreenDisplay : public TSpriteDisplay {
 public:
     explicit TScreenDisplay(const TWalker& walker);
@@ -33,7 +37,8 @@ public:
     // the windows beneath to repaint the strip the previous picture leaves uncovered.
     void DrawSprite(const TGraphic* picture) override;
 
-    // Asks every window to repaint the whole screen, which wipes any picture of the walker.
+    // Puts the saved background back where the screen still shows the picture, then asks every
+    // window to repaint the whole screen, which wipes anything else of the walker's.
     void WipeScreen() override;
 
     // Frees WorkBitmap, then BackBitmap, then ShownBitmap, and lets go of the pictures drawn.
@@ -43,10 +48,15 @@ public:
 
 private:
     struct TOpaqueBox;
+    bool HasBuffers() const { return BackBitmap && WorkBitmap && ShownBitmap; }
     void KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt);
+    void CaptureWithoutPicture();
+    void Draw(const TGraphic* picture);
+    void Lost(const Exception& failure);
     TRect OpaqueBox(const TGraphic* picture);
     bool drawn_ = false;  // a picture of the walker is at LastPos, and ShownBitmap holds it
     TRect shownDiffers_;  // outside it (in the buffers' coordinates) ShownBitmap equals BackBitmap
     std::vector<std::unique_ptr<TOpaqueBox>> opaqueBoxes_;  // of the pictures drawn lately
+    std::vector<std::string> reported_;  // the failures of the screen said so far, each once
     TCanvas screenCanvas_;  // what ScreenCanvas points to while an operation holds the screen
 };

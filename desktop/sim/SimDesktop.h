@@ -38,6 +38,7 @@ public:
     void CombineRgnDiff(TRegion& a, const TRegion& b) override;
     void RedrawWindow(const TRegion* region) override;
     std::string WhyDrawingIsHidden() override { return drawingHidden_; }
+    std::string WhyDrawingCannotWork() override { return drawingImpossible_; }
     std::string WhySpriteWindowUnavailable() override { return spriteWindowUnavailable_; }
     // Throws an Exception when the sprite window is unavailable or when making one is set to fail.
     std::unique_ptr<TSpriteWindow> CreateSpriteWindow(int32_t width, int32_t height) override;
@@ -49,6 +50,8 @@ public:
     void SetBitmapsAvailable(bool available) { bitmapsAvailable_ = available; }
     // Non-empty: the answer to WhyDrawingIsHidden, as under a compositing manager.
     void SetDrawingHidden(std::string why) { drawingHidden_ = std::move(why); }
+    // Non-empty: the answer to WhyDrawingCannotWork, as under Xwayland.
+    void SetDrawingImpossible(std::string why) { drawingImpossible_ = std::move(why); }
     // Non-empty: no sprite window can be made here, for that reason.
     void SetSpriteWindowUnavailable(std::string why) { spriteWindowUnavailable_ = std::move(why); }
     // Making a sprite window fails, although one is said to be available, as when the window
@@ -135,6 +138,7 @@ private:
     std::vector<TRect> lastRedrawArea_;
     std::vector<TSprite> sprites_;  // bottom first, all above windows_
     std::string drawingHidden_;
+    std::string drawingImpossible_;
     std::string spriteWindowUnavailable_;
     bool spriteWindowsFail_ = false;
 };

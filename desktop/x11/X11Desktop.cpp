@@ -1,8 +1,6 @@
 #include "desktop/x11/X11Desktop.h"
 
 #include <cstddef>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "desktop/x11/X11Image.h"
 #include "desktop/x11/X11PointerWatch.h"
 #include "desktop/x11/X11SpriteWindow.h"
+#include "desktop/x11/X11Xwayland.h"
 
 namespace {
 
@@ -66,6 +65,7 @@ struct TX11Desktop::TConnection {
     // Where the server offers it, the screen's pixels go through memory shared with it instead.
     std::unique_ptr<TX11SharedImage> Shared;
     bool SharedAsked = false;
+    std::optional<bool> Xwayland;  // asked once: the server does not change
 };
 
 namespace {
@@ -253,17 +253,26 @@ void TX11Desktop::RedrawWindow(const TRegion* region)
 
 std::string TX11Desktop::WhyDrawingIsHidden()
 {
-    const char* session = std::getenv("XDG_SESSION_TYPE");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((wayland && *wayland) || (session && std::strcmp(session, "wayland") == 0)) {
-        return "This is a Wayland session, where a program cannot draw over the other windows, so the walker "
-               "will not be seen. The program runs anyway.";
-    }
     if (CompositorRunning()) {
-        return "A compositing manager is running on this screen. It shows the windows from copies of its own, "
-               "so the walker, which is drawn straight onto the screen, will not be seen. The program runs anyway.";
+        return "A compositing manager runs: the walker drawn on the screen may not be seen, or may flicker.";
     }
     return std::string();
+}
+
+std::string TX11Desktop::WhyDrawingCannotWork()
+{
+    if (OnXwayland()) {
+        return "This is a Wayland session, where an X program cannot draw on the screen.";
+    }
+    return std::string();
+}
+
+bool TX11Desktop::OnXwayland()
+{
+    if (!x_->Xwayland) {
+        x_->Xwayland = IsXwayland(x_->Get(), x_->ScreenNumber);
+    }
+    return *x_->Xwayland;
 }
 
 // A compositing manager claims a screen by owning this selection.
@@ -278,12 +287,13 @@ bool TX11Desktop::CompositorRunning()
 
 std::string TX11Desktop::WhySpriteWindowUnavailable()
 {
-    return ChooseSpriteVisual(x_->Get(), x_->ScreenNumber, CompositorRunning()).Unavailable;
+    return ChooseSpriteVisual(x_->Get(), x_->ScreenNumber, CompositorRunning(), OnXwayland()).Unavailable;
 }
 
 std::unique_ptr<TSpriteWindow> TX11Desktop::CreateSpriteWindow(int32_t width, int32_t height)
 {
-    const TX11SpriteVisual visual = ChooseSpriteVisual(x_->Get(), x_->ScreenNumber, CompositorRunning());
+    const TX11SpriteVisual visual =
+        ChooseSpriteVisual(x_->Get(), x_->ScreenNumber, CompositorRunning(), OnXwayland());
     if (!visual.Unavailable.empty()) {
         throw Exception(visual.Unavailable);
     }

@@ -12,7 +12,7 @@ typedef union _XEvent XEvent;  // NOLINT(bugprone-reserved-identifier,modernize-
 
 // The desktop of an X server's default screen. The screen context draws on the root window
 // through its children, so it needs a server without a compositor, where the root's pixels are
-// what is displayed; a sprite window is seen with a compositor and without.
+// what is displayed; a sprite window is seen with a compositor and without, and under Xwayland.
 class TX11Desktop : public TDesktop {
 public:
     // Null name: the display in $DISPLAY. Throws an Exception when it cannot be opened.
@@ -29,13 +29,15 @@ public:
     void CombineRgnDiff(TRegion& a, const TRegion& b) override;
     void RedrawWindow(const TRegion* region) override;
 
-    // Why drawing on the screen would not be seen, in a sentence for the user; empty when it would be.
-    // A compositing manager shows the windows from buffers of its own, over what is drawn on the
-    // root, and a Wayland session shows X programs only their own windows.
+    // What may become of drawing on the screen, in a sentence for the user; empty when nothing is
+    // known. A compositing manager shows the windows from buffers of its own, over what is drawn on
+    // the root, or repaints over it now and then.
     std::string WhyDrawingIsHidden() override;
+    // Under Xwayland no one shows the root window, and reading it fails.
+    std::string WhyDrawingCannotWork() override;
 
-    // Sprite windows: with alpha under a compositing manager, cut to shape otherwise. They must go
-    // before the desktop.
+    // Sprite windows: with alpha where the screen is composited (a compositing manager, Xwayland),
+    // cut to shape where it is not. They must go before the desktop.
     std::string WhySpriteWindowUnavailable() override;
     std::unique_ptr<TSpriteWindow> CreateSpriteWindow(int32_t width, int32_t height) override;
 
@@ -65,5 +67,6 @@ private:
     struct TConnection;
     class TScreenContext;
     bool CompositorRunning();
+    bool OnXwayland();
     std::unique_ptr<TConnection> x_;
 };

@@ -9,10 +9,11 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 
-TX11SpriteVisual ChooseSpriteVisual(Display* display, int screen, bool compositing)
+TX11SpriteVisual ChooseSpriteVisual(Display* display, int screen, bool compositing, bool xwayland)
 {
     TX11SpriteVisual chosen;
     chosen.Composited = compositing;
+    chosen.Xwayland = xwayland;
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
@@ -26,7 +27,7 @@ TX11SpriteVisual ChooseSpriteVisual(Display* display, int screen, bool compositi
         return chosen;
     }
     XVisualInfo argb{};
-    if (compositing && XMatchVisualInfo(display, screen, 32, TrueColor, &argb)) {
+    if ((compositing || xwayland) && XMatchVisualInfo(display, screen, 32, TrueColor, &argb)) {
         chosen.Kind = argb.visual;
         chosen.Depth = 32;
         chosen.Alpha = true;
@@ -37,7 +38,7 @@ TX11SpriteVisual ChooseSpriteVisual(Display* display, int screen, bool compositi
         chosen.Unavailable =
             Format("The screen's visual is %s at depth %d, and the walker's own window needs a TrueColor visual%s.",
                    VisualClassName(own->c_class), DefaultDepth(display, screen),
-                   compositing ? " or, under a compositing manager, a 32-bit one with alpha" : "");
+                   compositing || xwayland ? " or, where the screen is composited, a 32-bit one with alpha" : "");
         return chosen;
     }
     chosen.Kind = own;
@@ -63,6 +64,7 @@ TX11SpriteWindow::TX11SpriteWindow(ScopedXDisplay& connection, int screen, const
       visual_(visual.Kind),
       depth_(visual.Depth),
       format_(*visual.Kind, visual.Depth),
+      alpha_(visual.Alpha),
       opaque_(visual.Alpha ? ~(visual.Kind->red_mask | visual.Kind->green_mask | visual.Kind->blue_mask) & 0xffffffffUL
                            : 0),
       live_(live)
@@ -85,9 +87,15 @@ TX11SpriteWindow::TX11SpriteWindow(ScopedXDisplay& connection, int screen, const
     int fixesErrors = 0;
     int fixesMajor = 0;
     int fixesMinor = 0;
-    // Without XFixes a compositing manager's coming would go unseen, and the frame with it.
-    const bool framed = !visual.Composited && XFixesQueryExtension(display, &fixesEvents_, &fixesErrors) &&
-                        XFixesQueryVersion(display, &fixesMajor, &fixesMinor) && fixesMajor >= 1;
+    // Without XFixes a compositing manager's coming or going would go unseen. Under Xwayland none
+    // comes or goes: the Wayland compositor composites every window.
+    const bool watched = !visual.Xwayland && (!visual.Composited || visual.Alpha) &&
+                         XFixesQueryExtension(display, &fixesEvents_, &fixesErrors) &&
+                         XFixesQueryVersion(display, &fixesMajor, &fixesMinor) && fixesMajor >= 1;
+    const bool framed = watched && !visual.Composited;
+    // A window with alpha is cut from the start where a compositing manager could go unnoticed:
+    // cut, it is right on an X server with one and without.
+    cut_ = !visual.Alpha || (watched ? !visual.Composited : !visual.Xwayland);
     Window parent = root_;
     if (framed) {
         frame_ = std::make_unique<ScopedXWindow>(
@@ -96,10 +104,14 @@ TX11SpriteWindow::TX11SpriteWindow(ScopedXDisplay& connection, int screen, const
                                    visual_, mask, &attributes));
         XShapeCombineRectangles(display, frame_->Get(), ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
         XShapeCombineRectangles(display, frame_->Get(), ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+        parent = frame_->Get();
+    }
+    if (watched) {
         const std::string selection = Format("_NET_WM_CM_S%d", screen);
         compositorSelection_ = XInternAtom(display, selection.c_str(), False);
-        XFixesSelectSelectionInput(display, root_, compositorSelection_, XFixesSetSelectionOwnerNotifyMask);
-        parent = frame_->Get();
+        XFixesSelectSelectionInput(display, root_, compositorSelection_,
+                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
     } else {
         fixesEvents_ = -1;
     }
@@ -200,7 +212,7 @@ void TX11SpriteWindow::Show(int picture, TPoint p)
         const Pixmap mask = pictures_[static_cast<size_t>(picture)]->Mask.Get();
         if (frame_) {
             XShapeCombineMask(display, frame_->Get(), ShapeBounding, p.X, p.Y, mask, ShapeSet);
-        } else {
+        } else if (cut_) {
             XShapeCombineMask(display, window, ShapeBounding, 0, 0, mask, ShapeSet);
         }
     } else if (moved && frame_) {
@@ -239,14 +251,40 @@ void TX11SpriteWindow::LeaveFrame()
     stacking.stack_mode = Above;
     XConfigureWindow(display, window, CWSibling | CWStackMode, &stacking);
     frame_.reset();
-    fixesEvents_ = -1;
+}
+
+void TX11SpriteWindow::CompositorChanged(bool running)
+{
+    if (running && frame_) {
+        LeaveFrame();
+    }
+    if (alpha_) {
+        SetCut(!running);
+    } else if (!frame_) {
+        // Out of the frame, a window without alpha stays as it is, whatever comes.
+        fixesEvents_ = -1;
+    }
+}
+
+// Without a compositing manager the server shows a window with alpha as if it had none, so its
+// transparent pixels would show black unless they are cut away.
+void TX11SpriteWindow::SetCut(bool cut)
+{
+    if (cut == cut_) {
+        return;
+    }
+    cut_ = cut;
+    const Pixmap mask = cut && shown_ >= 0 ? pictures_[static_cast<size_t>(shown_)]->Mask.Get() : None;
+    // Uncut, the server paints what comes to light with the picture, the window's background.
+    XShapeCombineMask(x_.Get(), window_->Get(), ShapeBounding, 0, 0, mask, ShapeSet);
 }
 
 void TX11SpriteWindow::HandleEvent(const XEvent& event)
 {
     if (fixesEvents_ >= 0 && event.type == fixesEvents_ + XFixesSelectionNotify) {
-        if (reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).owner != None) {
-            LeaveFrame();
+        const auto& told = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+        if (told.selection == compositorSelection_) {
+            CompositorChanged(told.subtype == XFixesSetSelectionOwnerNotify && told.owner != None);
         }
         return;
     }

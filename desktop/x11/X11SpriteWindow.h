@@ -9,21 +9,23 @@
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
 
-// How a screen shows a sprite window. Under a compositing manager the window has a 32-bit visual
-// whose alpha leaves the transparent pixels out; without one, where the server itself would show
-// such a window with black in its transparent pixels, it has the screen's own visual. Either way it
-// is cut to the picture's shape, which also keeps the picture right when a compositing manager
-// comes or goes while the window is up.
+// How a screen shows a sprite window. Wherever something composites the screen, an X compositing
+// manager or, under Xwayland, the Wayland compositor, the window has a 32-bit visual whose alpha
+// leaves the transparent pixels out: a Wayland compositor shows a window's whole buffer and knows
+// nothing of X shapes, so there the picture is not cut. Where nothing composites, and the server
+// itself would show such a window with black in its transparent pixels, the window has the
+// screen's own visual and is cut to the picture's shape.
 struct TX11SpriteVisual {
     Visual* Kind = nullptr;
     int Depth = 0;
     bool Alpha = false;
     bool Composited = false;  // a compositing manager ran when it was chosen
+    bool Xwayland = false;    // the server is Xwayland, where every window is composited
     // Why no sprite window can be made on the screen, in a sentence for the user; empty when one can.
     std::string Unavailable;
 };
 
-TX11SpriteVisual ChooseSpriteVisual(Display* display, int screen, bool compositing);
+TX11SpriteVisual ChooseSpriteVisual(Display* display, int screen, bool compositing, bool xwayland);
 
 // An override-redirect window with an empty input shape, so that the pointer and clicks reach the
 // windows beneath it. Each picture is uploaded once, as a pixmap and a 1-bit mask; showing one is a
@@ -33,10 +35,12 @@ TX11SpriteVisual ChooseSpriteVisual(Display* display, int screen, bool compositi
 // (menus, tooltips, other sprite windows) are left above it. It must go before its connection.
 //
 // The root's events would report each of its own moves too, a wake-up and a write of the server's
-// on every tick. So while no compositing manager runs, the picture moves inside a frame: a window as
-// large as the screen that never moves, cut to the picture's shape where the picture stands. A
+// on every tick. So while nothing composites the screen, the picture moves inside a frame: a window
+// as large as the screen that never moves, cut to the picture's shape where the picture stands. A
 // compositing manager would keep a copy of all the frame's pixels, so when one comes the picture
-// becomes the root's child itself, as it is from the start under one.
+// becomes the root's child itself, as it is from the start under one and under Xwayland. A window
+// with alpha is cut to the picture's shape only while no compositing manager runs, should the one
+// it was made under go, and uncut again when one comes.
 class TX11SpriteWindow : public TSpriteWindow {
 public:
     // live: the sprite windows of this connection, which this one joins while it exists; the root's
@@ -61,6 +65,8 @@ private:
     struct TPicture;
 
     void LeaveFrame();
+    void CompositorChanged(bool running);
+    void SetCut(bool cut);
 
     ScopedXDisplay& x_;
     Window root_;
@@ -69,12 +75,14 @@ private:
     Visual* visual_;
     int depth_;
     TX11PixelFormat format_;
+    bool alpha_;
     unsigned long opaque_;  // the alpha bits of a pixel that hides what lies beneath
     std::vector<TX11SpriteWindow*>& live_;
     std::unique_ptr<ScopedXColormap> colormap_;
     std::unique_ptr<ScopedXWindow> frame_;
     std::unique_ptr<ScopedXWindow> window_;  // the picture's, in the frame while there is one
     int fixesEvents_ = -1;  // XFixes' first event number, while it watches for a compositing manager
+    bool cut_ = true;  // the picture's window itself is cut to the picture's shape, outside a frame
     Atom compositorSelection_ = 0;  // the selection a compositing manager owns, once watched
     std::vector<std::unique_ptr<TPicture>> pictures_;
     int shown_ = -1;

@@ -2,11 +2,14 @@
 """End to end on X11: the built walker in its window of its own, the default, on the private X server,
 over patterned windows of the test's own, looked at through screenshots: once with picom compositing
 the screen as real desktops do (the window then has alpha), once without a compositing manager (the
-window then cut to the picture's shape); and under openbox, minimised.
+window then cut to the picture's shape); and under openbox, minimised. With --session weston or sway,
+the same in a headless Wayland session of its own through Xwayland, looked at through the compositor's
+screenshots, and --screen there: said once, and the walker in its window.
 
-  sprite_window_x11.py --walker PATH --client PATH --frames PATH [--shots DIR]
+  sprite_window_x11.py --walker PATH --client PATH --frames PATH [--shots DIR] [--session x11|weston|sway]
 
-The arguments are walker_x11.py's. The X server is the one named in WALKER_TEST_DISPLAY.
+The arguments are walker_x11.py's. The X server is the one named in WALKER_TEST_DISPLAY, or the
+Wayland session's Xwayland.
 """
 import os
 import re
@@ -19,8 +22,9 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import screen  # noqa: E402
 import walker_x11 as e2e  # noqa: E402
+import wayland  # noqa: E402
 import control_window  # noqa: E402  (walker_x11 puts tools/ on the path)
-from screen import wait_for  # noqa: E402
+from screen import settled, wait_for  # noqa: E402
 from walker_x11 import (BELOW, PATTERN, SPRITE_H, SPRITE_W, START, check, position, start_pattern,  # noqa: E402
                         stop, stopped_title, title_position, walker_environment, wrong_pixels)
 
@@ -127,20 +131,22 @@ def shown_sprites():
     return [v for v in sprite_windows().values() if v[2]]
 
 
-def stopped_exactly(form, frames, label, shots, name):
-    """Stopped: the window where the title's previous step was, showing the frame of that tick pixel for
-    pixel, and nothing else changed. The place it was drawn at and its frame."""
+def stopped_exactly(form, frames, label, shots, name, shown_on=screen, pointer_below=True):
+    """Stopped: the one window where the title's previous step was, showing the frame of that tick pixel for
+    pixel, and nothing else changed, on the screen shown_on captures. With the pointer below, the step was
+    down; elsewhere, a step either way. The place it was drawn at and its frame."""
     at = position(screen.window_name(form))
     ticks = (START[0] - at[0]) // 4 if at else 0
-    drawn = (at[0] + 4, at[1] - 2) if at else None
     shown = list(sprite_windows().values())
-    check(at is not None and shown == [(drawn[0], drawn[1], True)],
+    drawn = shown[0][:2] if len(shown) == 1 and shown[0][2] else None
+    steps = (-2,) if pointer_below else (-2, 2)
+    check(at is not None and drawn is not None and drawn[0] == at[0] + 4 and drawn[1] - at[1] in steps,
           f"{label}: stopped, the one sprite window stands where the walker was drawn: {shown}, title {at}")
-    shot = screen.capture()
-    check(at is not None and wrong_pixels(shot, drawn, frames[ticks % 4]) == 0,
+    shot = shown_on.capture()
+    check(drawn is not None and wrong_pixels(shot, drawn, frames[ticks % 4]) == 0,
           f"{label}: the screen shows frame {ticks % 4} pixel for pixel at {drawn} and nothing else has changed")
     if shots:
-        screen.save_png(os.path.join(shots, f"x11-window-{label}-{name}.png"))
+        shown_on.save_png(os.path.join(shots, f"x11-window-{label}-{name}.png"))
     return drawn, frames[ticks % 4]
 
 
@@ -278,14 +284,216 @@ def minimised_and_side_by_side(args, display):
             stop(manager)
 
 
+_pattern_rows = []
+
+
+def pattern_rows():
+    """What the pattern window shows, row by row as rgb bytes, made once."""
+    if not _pattern_rows:
+        left, top, width, height = PATTERN
+        for y in range(height):
+            row = bytearray(width * 3)
+            for x in range(width):
+                c = screen.unique_pattern(x, y)
+                row[x * 3:x * 3 + 3] = bytes(((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF))
+            _pattern_rows.append(bytes(row))
+    return _pattern_rows
+
+
+def pattern_shown(shot):
+    """Whether the pattern window's top row shows on the screen."""
+    width, _, rgb = shot
+    left, top, pattern_width, _ = PATTERN
+    start = (top * width + left) * 3
+    return rgb[start:start + pattern_width * 3] == pattern_rows()[0]
+
+
+def one_frame_and_nothing_else(shot, frames):
+    """Over the pattern window in shot: (frame number, its place, pixels wrong for it) for the frame that
+    best explains what differs from the pattern, a wrong pixel being one that shows neither the pattern
+    nor that frame; None when the pattern shows whole."""
+    width, _, rgb = shot
+    left, top, pattern_width, height = PATTERN
+    differs = {}
+    for y, want in enumerate(pattern_rows()):
+        start = ((top + y) * width + left) * 3
+        row = rgb[start:start + pattern_width * 3]
+        if row == want:
+            continue
+        for x in range(pattern_width):
+            if row[x * 3:x * 3 + 3] != want[x * 3:x * 3 + 3]:
+                differs[(left + x, top + y)] = screen.pixel(shot, left + x, top + y)
+    if not differs:
+        return None
+    box_left = min(x for x, _ in differs)
+    box_top = min(y for _, y in differs)
+    best = None
+    for number, frame in enumerate(frames):
+        key = frame[SPRITE_H - 1][0]
+        opaque = {(x, y): frame[y][x] for y in range(SPRITE_H) for x in range(SPRITE_W) if frame[y][x] != key}
+        at = (box_left - min(x for x, _ in opaque), box_top - min(y for _, y in opaque))
+        shown = {(at[0] + x, at[1] + y): c for (x, y), c in opaque.items()
+                 if left <= at[0] + x < left + pattern_width and top <= at[1] + y < top + height}
+        wrong = sum(1 for p, c in differs.items() if shown.get(p) != c)
+        wrong += sum(1 for p in shown if p not in differs)
+        if best is None or wrong < best[2]:
+            best = (number, at, wrong)
+    return best
+
+
+def walk_in_a_window_on_wayland(args, session, frames, shots):
+    """The check over the pattern window in a Wayland session: driven by keys and closed by its window
+    manager's protocol, as XTest would end this Xwayland; looked at through the compositor."""
+    label = session.kind
+    pattern = start_pattern(args.client, session.display, PATTERN)
+    walker = None
+    try:
+        check(wait_for(lambda: one_frame_and_nothing_else(session.capture(), frames) is None, 10),
+              f"{label}: the pattern window shows whole")
+        walker = subprocess.Popen([args.walker], env=session.environment(), stderr=subprocess.PIPE, text=True)
+        form = screen.find_window("Form1")
+        wait_for(lambda: len(sprite_windows()) == 1, 10)
+        made = list(sprite_windows().values())
+        check(len(made) == 1 and not made[0][2],
+              f"{label}: an override-redirect {SPRITE_W}x{SPRITE_H} window is made, not yet shown: {made}")
+        check(not message_boxes(), f"{label}: in its own window the walker will be seen, and nothing is said")
+        check(wrong_pixels(session.capture()) == 0, f"{label}: before the start the pattern shows, whole")
+
+        screen.xdotool("key", "--window", form, "Return")
+        wait_for(shown_sprites, 5)
+        seen = []
+        deadline = time.time() + 1.5
+        while time.time() < deadline:
+            seen.append(one_frame_and_nothing_else(session.capture(), frames))
+        whole = [s for s in seen if s and s[2] == 0]
+        check(seen and len(whole) == len(seen),
+              f"{label}: walking, every screenshot shows one frame whole and nothing beside it "
+              f"({len(whole)} of {len(seen)}; frame, place and wrong pixels of each: {seen[:4]}...)")
+        screen.xdotool("key", "--window", form, "Escape")
+        stopped_title(form)
+        stopped_exactly(form, frames, label, shots, "stopped", session, pointer_below=False)
+
+        first_stop = title_position(form) or START
+        screen.xdotool("key", "--window", form, "Return")
+        wait_for(lambda: (title_position(form) or first_stop)[0] <= first_stop[0] - 4 * 8, 10)
+        screen.xdotool("key", "--window", form, "Escape")
+        stopped_title(form)
+        stopped_exactly(form, frames, label, shots, "restarted", session, pointer_below=False)
+
+        subprocess.run([args.client, "close", form], check=True, env=session.environment())
+        try:
+            code = walker.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            code = None
+        check(code == 0, f"{label}: asked to close, the program ends with exit code 0 (got {code})")
+        wait_for(lambda: not sprite_windows() and wrong_pixels(session.capture(), limit=0) == 0, 5)
+        check(wrong_pixels(session.capture()) == 0 and not sprite_windows(),
+              f"{label}: closing took the window away: the pattern window is whole and intact")
+    finally:
+        if walker:
+            stop(walker)
+        stop(pattern)
+        # The compositor shows a window of a program that has ended for a moment longer.
+        wait_for(lambda: not pattern_shown(session.capture()), 5)
+
+
+def screen_asked_on_wayland(args, session, frames, shots):
+    """--screen in a Wayland session: said once, in one box, and the walker walks in its own window."""
+    label = session.kind
+    walker = pattern = None
+    covers = []
+    try:
+        walker = subprocess.Popen([args.walker, "--screen"], env=session.environment(), stderr=subprocess.PIPE,
+                                  text=True)
+        box = screen.find_window("walker")
+        form = screen.find_window("Form1")
+        check(len(message_boxes()) == 1, f"{label}: --screen, one box says why the walker has its own window")
+        if shots:
+            # Only for the person looking at the picture: the box painted.
+            settled(lambda: hash(session.capture()[2]), 0.3, 5)
+            session.save_png(os.path.join(shots, f"x11-window-{label}-screen-asked.png"))
+        subprocess.run([args.client, "close", box], check=True, env=session.environment())
+        check(wait_for(lambda: not message_boxes(), 5), f"{label}: the box closes")
+        # Shown after the box, which the compositor would show beneath it as it is no override-redirect window.
+        pattern = start_pattern(args.client, session.display, PATTERN)
+        screen.xdotool("key", "--window", form, "Return")
+        check(wait_for(shown_sprites, 5), f"{label}: started, the walker shows in a window of its own")
+        places = [list(shown_sprites())]
+        wait_for(lambda: (title_position(form) or START)[0] <= START[0] - 4 * 8, 10)
+        places.append(list(shown_sprites()))
+        whole = wait_for(lambda: (one_frame_and_nothing_else(session.capture(), frames) or (0, 0, 1))[2] == 0, 5)
+        check(len(places[0]) == 1 and len(places[1]) == 1 and places[1][0][0] <= places[0][0][0] - 4 * 6 and whole,
+              f"{label}: and walks there, seen whole: from {places[0]} to {places[1]}")
+        screen.xdotool("key", "--window", form, "Escape")
+        stopped_title(form)
+        check(not message_boxes(), f"{label}: nothing more is said")
+        drawn, frame = stopped_exactly(form, frames, label, shots, "screen-asked-stopped", session,
+                                       pointer_below=False)
+
+        # Another program's window put over the walker and raised: the walker stays on top. The
+        # compositor shows override-redirect windows, the pattern among them, over every other.
+        stop(pattern)
+        pattern = None
+        cover = start_pattern(args.client, session.display, (drawn[0] - 30, drawn[1] - 25, 140, 120), normal=True)
+        covers.append(cover)
+        screen.xdotool("windowmove", cover.window, str(drawn[0] - 30), str(drawn[1] - 25))
+        screen.xdotool("windowraise", cover.window)
+
+        def placed():
+            info = subprocess.run(["xwininfo", "-id", cover.window], capture_output=True, text=True).stdout
+            x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+            y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+            return x, y
+
+        def covered(x, y):
+            at = placed_at
+            return screen.unique_pattern(x - at[0], y - at[1])
+
+        # The compositor has the last word on where another program's window goes.
+        placed_at = settled(placed, 0.3, 5) or placed()
+        bounds = (placed_at[0], placed_at[1], 140, 120)
+        key = frame[SPRITE_H - 1][0]
+        overlap = sum(1 for y in range(SPRITE_H) for x in range(SPRITE_W) if frame[y][x] != key and
+                      bounds[0] <= drawn[0] + x < bounds[0] + bounds[2] and bounds[1] <= drawn[1] + y < bounds[1] + bounds[3])
+        wait_for(lambda: wrong_in(session.capture(), bounds, covered, drawn, frame, limit=0) == 0, 5)
+        check(overlap > 300 and wrong_in(session.capture(), bounds, covered, drawn, frame) == 0,
+              f"{label}: a window raised over the walker ({overlap} of its pixels, at {placed_at}) has the walker "
+              "on top, exactly")
+        if shots:
+            session.save_png(os.path.join(shots, f"x11-window-{label}-over-another.png"))
+        subprocess.run([args.client, "close", form], check=True, env=session.environment())
+        try:
+            code = walker.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            code = None
+        check(code == 0 and not sprite_windows(), f"{label}: closed, it ends with exit code 0 (got {code})")
+        wait_for(lambda: wrong_in(session.capture(), bounds, covered, (-SPRITE_W, 0), frame, limit=0) == 0, 5)
+        check(wrong_in(session.capture(), bounds, covered, (-SPRITE_W, 0), frame) == 0,
+              f"{label}: and nothing of the walker is left on that window")
+    finally:
+        for process in [walker, pattern] + covers:
+            if process:
+                stop(process)
+
+
 def main():
-    prepared = e2e.prepare()
+    prepared = e2e.prepare(lambda parser: parser.add_argument("--session", choices=["x11", "weston", "sway"],
+                                                              default="x11"))
     if not prepared:
         return 2
     args, display, frames = prepared
-    walk_in_a_window(args, display, frames, args.shots, compositing=True)
-    walk_in_a_window(args, display, frames, args.shots, compositing=False)
-    minimised_and_side_by_side(args, display)
+    if args.session == "x11":
+        walk_in_a_window(args, display, frames, args.shots, compositing=True)
+        walk_in_a_window(args, display, frames, args.shots, compositing=False)
+        minimised_and_side_by_side(args, display)
+    else:
+        missing = wayland.missing_tools(args.session)
+        if missing:
+            print(f"not installed: {' '.join(missing)}; tools/install-deps.sh installs them", file=sys.stderr)
+            return 1
+        with wayland.Session(args.session) as session:
+            walk_in_a_window_on_wayland(args, session, frames, args.shots)
+            screen_asked_on_wayland(args, session, frames, args.shots)
     print(f"{len(e2e.passes)} passed, {len(e2e.failures)} failed")
     return 1 if e2e.failures else 0
 

@@ -399,6 +399,54 @@ def compositor_warning(args, display, shots):
         stop(owner)
 
 
+def differing_pixels(shot, other):
+    """How many pixels of two screenshots of the same screen differ."""
+    _, _, a = shot
+    _, _, b = other
+    return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]) if a != b else 0
+
+
+def under_picom_with_damage(args, display, shots):
+    """picom repainting only what it is told has changed, as it does unless told otherwise: drawing on the
+    screen, the program says once, in one box, what may come of it; closed while walking, it leaves not
+    one pixel of the walker anywhere on the screen."""
+    picom = subprocess.Popen(["picom", "--backend", "xrender", "--config", "/dev/null"],
+                             env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    pattern = walker = None
+    try:
+        check(wait_for(lambda: screen.selection_owned("_NET_WM_CM_S0"), 10), "picom claims the screen")
+        pattern = start_pattern(args.client, display, PATTERN)
+        wait_for(lambda: wrong_pixels(screen.capture(), limit=0) == 0, 10)
+        before = settled(screen.capture, 0.3, 10)
+        walker = subprocess.Popen([args.walker, *SCREEN], env=walker_environment(display), stderr=subprocess.PIPE,
+                                  text=True)
+        box = screen.find_window("walker")
+        form = screen.find_window("Form1")
+        boxes = subprocess.run(["xdotool", "search", "--name", "^walker$"], capture_output=True, text=True).stdout
+        check(len(boxes.split()) == 1, "picom running, one box says what may come of drawing on the screen")
+        # The box goes on the key's press, so xdotool's release may find no window: its status says nothing.
+        subprocess.run(["xdotool", "key", "--window", box, "Return"], capture_output=True)
+        wait_for(lambda: not window_exists(box), 5)
+        screen.xdotool("key", "--window", form, "Return")
+        check(wait_for(lambda: walker_shown(screen.capture()), 5), "the walker drawn on the screen is seen under picom")
+        wait_for(lambda: (title_position(form) or START)[0] <= START[0] - 4 * 10, 10)
+        boxes = subprocess.run(["xdotool", "search", "--name", "^walker$"], capture_output=True, text=True).stdout
+        check(not boxes.split(), "walking, nothing more is said")
+        code = close_politely(args, display, form, walker)
+        check(code == 0, f"closed while walking, the program ends with exit code 0 (got {code})")
+        wait_for(lambda: differing_pixels(screen.capture(), before) == 0, 5)
+        left = differing_pixels(screen.capture(), before)
+        check(before is not None and left == 0, f"and leaves nothing of the walker anywhere ({left} pixels differ)")
+        if shots:
+            screen.save_png(os.path.join(shots, "x11-picom-damage-closed.png"))
+    finally:
+        for process in (walker, pattern, picom):
+            if process:
+                stop(process)
+        wait_for(lambda: not screen.selection_owned("_NET_WM_CM_S0"), 10)
+
+
 def atoms(window, name):
     out = subprocess.run(["xprop", "-id", window, name], capture_output=True, text=True).stdout
     return set(a.strip() for a in out.partition("=")[2].split(",") if a.strip())
@@ -527,15 +575,17 @@ def lost_display(args):
             stop(server)
 
 
-def prepare():
+def prepare(more_arguments=None):
     """The command line, the private display (every tool run works on it) and the walk frames; None when
-    no private display is named."""
+    no private display is named. more_arguments(parser) adds a script's own options."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--walker", required=True)
     parser.add_argument("--client", required=True)
     parser.add_argument("--frames", required=True)
     parser.add_argument("--shots")
     parser.add_argument("--manual", help="the manual page, whose signals the signal checks send")
+    if more_arguments:
+        more_arguments(parser)
     args = parser.parse_args()
     display = os.environ.get("WALKER_TEST_DISPLAY")
     if not display:
@@ -559,6 +609,7 @@ def main():
     second_instance(args, display, args.shots)
     pointer_on_another_screen(args, display)
     compositor_warning(args, display, args.shots)
+    under_picom_with_damage(args, display, args.shots)
     under_a_window_manager(args, display, args.shots)
     lost_display(args)
     print(f"{len(passes)} passed, {len(failures)} failed")

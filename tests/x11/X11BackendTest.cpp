@@ -1198,11 +1198,11 @@ TEST(X11Refusals, SayWhatIsMissing)
     }
 }
 
-// Whether drawing on the screen can be seen, as the program asks at its start.
-TEST(X11Visibility, ACompositingManagerOrAWaylandSessionHidesTheWalker)
+// What the program learns at its start about drawing on the screen: a compositing manager may hide
+// it, and the environment's word for a Wayland session is not taken for one, as this server is no
+// Xwayland whatever the environment says.
+TEST(X11Visibility, ACompositingManagerMayHideTheWalkerAndTheEnvironmentIsNotAsked)
 {
-    const ScopedEnvironment noSessionType("XDG_SESSION_TYPE", nullptr);
-    const ScopedEnvironment noWayland("WAYLAND_DISPLAY", nullptr);
     const std::string display = TX11Harness::TestDisplay();
     TX11Desktop desktop(display.c_str());
     EXPECT_EQ(desktop.WhyDrawingIsHidden(), "");
@@ -1214,27 +1214,17 @@ TEST(X11Visibility, ACompositingManagerOrAWaylandSessionHidesTheWalker)
         XSetSelectionOwner(compositor.Get(), XInternAtom(compositor.Get(), "_NET_WM_CM_S0", False), owner.Get(),
                            CurrentTime);
         XSync(compositor.Get(), False);
-        EXPECT_NE(desktop.WhyDrawingIsHidden().find("compositing manager"), std::string::npos);
+        EXPECT_EQ(desktop.WhyDrawingIsHidden(),
+                  "A compositing manager runs: the walker drawn on the screen may not be seen, or may flicker.");
+        EXPECT_EQ(desktop.WhyDrawingCannotWork(), "");
     }
     EXPECT_EQ(desktop.WhyDrawingIsHidden(), "") << "the selection went with its owner";
 
-    struct TSession {
-        const char* Variable;
-        const char* Value;
-        bool Hidden;
-    };
-    const TSession sessions[] = {
-        {"XDG_SESSION_TYPE", "wayland", true},
-        {"XDG_SESSION_TYPE", "x11", false},
-        {"WAYLAND_DISPLAY", "wayland-0", true},
-        {"WAYLAND_DISPLAY", "", false},
-    };
-    for (const TSession& s : sessions) {
-        SCOPED_TRACE(std::string(s.Variable) + "=" + s.Value);
-        const ScopedEnvironment session(s.Variable, s.Value);
-        const std::string why = desktop.WhyDrawingIsHidden();
-        EXPECT_EQ(why.find("Wayland") != std::string::npos, s.Hidden) << why;
-    }
+    const ScopedEnvironment session("XDG_SESSION_TYPE", "wayland");
+    const ScopedEnvironment wayland("WAYLAND_DISPLAY", "wayland-0");
+    EXPECT_EQ(desktop.WhyDrawingIsHidden(), "");
+    EXPECT_EQ(desktop.WhyDrawingCannotWork(), "");
+    EXPECT_EQ(desktop.WhySpriteWindowUnavailable(), "");
 }
 
 }  // namespace

@@ -446,7 +446,8 @@ TEST_P(X11SpriteWindow, ShowsEachPictureWhereItIsPutAndLeavesNothingBehind)
 TEST_P(X11SpriteWindow, ShowSendsAFewSmallRequestsAndNoPixels)
 {
     // One table row per call: the requests it sends, by name, in order. Without a compositing
-    // manager the picture moves in a frame that is cut to it; under one, the picture's window is cut.
+    // manager the picture moves in a frame that is cut to it; under one, the picture's window has
+    // alpha and is not cut.
     struct TStep {
         const char* Name;
         int Picture;
@@ -454,17 +455,20 @@ TEST_P(X11SpriteWindow, ShowSendsAFewSmallRequestsAndNoPixels)
         std::vector<std::string> Framed;
         std::vector<std::string> Composited;
     };
-    const std::vector<std::string> first = {"ChangeWindowAttributes", "ConfigureWindow x y", "ShapeMask",
-                                            "ConfigureWindow stack", "MapWindow"};
+    const std::vector<std::string> firstFramed = {"ChangeWindowAttributes", "ConfigureWindow x y", "ShapeMask",
+                                                  "ConfigureWindow stack", "MapWindow"};
+    const std::vector<std::string> first = {"ChangeWindowAttributes", "ConfigureWindow x y", "ConfigureWindow stack",
+                                            "MapWindow"};
     const std::vector<std::string> nextFramed = {"UnmapWindow", "ChangeWindowAttributes", "ConfigureWindow x y",
                                                  "ShapeMask", "MapWindow"};
-    const std::vector<std::string> next = {"ChangeWindowAttributes", "ConfigureWindow x y", "ShapeMask", "ClearArea"};
-    const std::vector<std::string> inPlace = {"ChangeWindowAttributes", "ShapeMask", "ClearArea"};
+    const std::vector<std::string> next = {"ChangeWindowAttributes", "ConfigureWindow x y", "ClearArea"};
+    const std::vector<std::string> inPlaceFramed = {"ChangeWindowAttributes", "ShapeMask", "ClearArea"};
+    const std::vector<std::string> inPlace = {"ChangeWindowAttributes", "ClearArea"};
     const std::vector<TStep> steps = {
-        {"first call: picture, place, on the screen raised", 0, {200, 200}, first, first},
+        {"first call: picture, place, on the screen raised", 0, {200, 200}, firstFramed, first},
         {"moved", 0, {196, 202}, {"ConfigureWindow x y", "ShapeOffset"}, {"ConfigureWindow x y"}},
         {"next picture, moved", 1, {192, 204}, nextFramed, next},
-        {"next picture in place", 0, {192, 204}, inPlace, inPlace},
+        {"next picture in place", 0, {192, 204}, inPlaceFramed, inPlace},
         {"nothing changed", 0, {192, 204}, {}, {}},
     };
     int shapeMajor = 0;

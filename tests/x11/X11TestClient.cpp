@@ -31,8 +31,20 @@ int Pattern(Display* display, const TRect& bounds, bool compositor, bool normal)
         }
     }
     const TX11PixelFormat format(*DefaultVisual(display, screen), DefaultDepth(display, screen));
-    ScopedXImage image = ImageFromPixels(display, DefaultVisual(display, screen), DefaultDepth(display, screen),
-                                         format, pixels.View(), pixels.View().Bounds());
+    Visual* visual = DefaultVisual(display, screen);
+    ScopedXImage image = ImageFromPixels(display, visual, DefaultDepth(display, screen), format, pixels.View(),
+                                         pixels.View().Bounds());
+    // Under Xwayland a Wayland compositor may take the bits a pixel leaves unused for alpha (weston
+    // 10 does, in an override-redirect window); set, they keep the pattern opaque there too.
+    const unsigned long unused =
+        ~(visual->red_mask | visual->green_mask | visual->blue_mask) & 0xffffffffUL;
+    if (image.Get()->bits_per_pixel == 32 && unused != 0) {
+        for (int32_t y = 0; y < pixels.Height(); ++y) {
+            for (int32_t x = 0; x < pixels.Width(); ++x) {
+                XPutPixel(image.Get(), x, y, XGetPixel(image.Get(), x, y) | unused);
+            }
+        }
+    }
     // No background, so a repaint is wholly the window's own; override-redirect puts it exactly at bounds.
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None;
