@@ -30,9 +30,9 @@ string(CONCAT WALKER_ABOUT
 string(CONCAT WALKER_ABOUT_X11
     "By default the walker is shown in a window of its own, which stays above the\n"
     "other windows and lets clicks through to them. It is seen with a compositing\n"
-    "manager and without one, and in a Wayland session through XWayland. With\n"
-    "--screen it is drawn straight onto the screen instead, which is seen only\n"
-    "where no compositing manager runs.")
+    "manager and without one, and in a Wayland session through Xwayland. With\n"
+    "--screen it is drawn straight onto the screen instead, where a compositing\n"
+    "manager may hide it; in a Wayland session it keeps its window of its own.")
 string(CONCAT WALKER_ABOUT_WINDOWS
     "By default the walker is drawn straight onto the screen. With --window it is\n"
     "shown in a window of its own instead, which stays above the other windows and\n"
