@@ -383,12 +383,9 @@ TEST_F(X11Form1, PaintsTheFormsContentAndAClassicButtonWithItsCaptionInChinese)
     Click();
 }
 
-// Captions are drawn with faces opened afresh and the font configuration read again each time they
-// were let go: after a Start and a Stop, and after an Expose, each caption comes out as it did the
-// first time.
+// After a Start and a Stop, and after an Expose, each caption comes out as it did the first time.
 TEST_F(X11Form1, EachCaptionComesOutAsBeforeEveryTimeItIsDrawnAgain)
 {
-    windows_.KeepTextFacesFor(std::chrono::milliseconds(0));
     TPixelBuffer start = ButtonPixels();
     other_.Key(window_, XK_Return);
     Settle();
@@ -412,34 +409,6 @@ TEST_F(X11Form1, EachCaptionComesOutAsBeforeEveryTimeItIsDrawnAgain)
         TPixelBuffer shown = ButtonPixels();
         EXPECT_TRUE(SamePixels(shown.View(), c.Shows->View()));
     }
-}
-
-// The faces stay open while text keeps coming, so a burst of paints opens them once, and are closed
-// once it has stopped for the time they are kept, though the preview goes on being painted as the
-// ticks paint it (the walker itself is held, so that it cannot pass over the button and have it
-// painted again).
-TEST_F(X11Form1, TextFacesStayOpenWhileTextKeepsComingAndCloseOnceItStops)
-{
-    windows_.KeepTextFacesFor(std::chrono::hours(1));
-    other_.Key(window_, XK_Return);
-    Settle();
-    ASSERT_EQ(Form1->BitBtn1->Caption(), "停止");
-    EXPECT_TRUE(windows_.TextFacesOpen());
-    windows_.KeepTextFacesFor(std::chrono::milliseconds(300));
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    int paints = 0;
-    while (windows_.TextFacesOpen() && std::chrono::steady_clock::now() < deadline) {
-        Form1->Image1->Invalidate();
-        Settle();
-        ++paints;
-    }
-    EXPECT_FALSE(windows_.TextFacesOpen()) << "still open after " << paints << " paints of the preview";
-    EXPECT_GE(paints, 2) << "closed before the time they are kept";
-    other_.Key(window_, XK_Escape);
-    Settle();
-    EXPECT_EQ(Form1->BitBtn1->Caption(), "开始");
-    // Stopped, nothing but the time they are kept wakes the loop to close them.
-    EXPECT_TRUE(windows_.RunUntil([&] { return !windows_.TextFacesOpen(); }, kPatience));
 }
 
 struct TMouseCase {

@@ -179,9 +179,6 @@ struct TX11WindowBackend::TImpl {
     // Sends part of the kit's picture to target, its top-left at at.
     void PutPart(Drawable target, TPaintKit& kit, const TRect& part, TPoint at);
     TX11Font& MessageFont();
-    // Closes every font's faces once text has not been drawn for TextKeptFor; otherwise makes wait
-    // end when that time is up.
-    void CloseTextFacesWhenIdle(TWallClock::time_point now, std::optional<TWallClock::duration>& wait);
 
     std::unique_ptr<ScopedXDisplay> OwnX;  // none when the connection is the desktop's
     ScopedXDisplay& X;
@@ -202,8 +199,6 @@ struct TX11WindowBackend::TImpl {
     std::vector<pollfd> Waits;  // what the loop waits on: the connection, the signals, the watched
     TMessageBox* Box = nullptr;
     std::unique_ptr<TX11Font> BoxFont;
-    std::optional<TWallClock::time_point> TextDrawnAt;  // since the faces were last closed
-    TWallClock::duration TextKeptFor = std::chrono::seconds(2);
     std::unique_ptr<TBitmap> ErrorSign;
     bool MainClosed = false;
     std::unique_ptr<TSignalPipe> Signals;

@@ -1,6 +1,5 @@
 #include "toolkit/x11/X11BackendImpl.h"
 
-#include <malloc.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -57,7 +56,6 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
             }
         }
         std::optional<TWallClock::duration> wait;
-        CloseTextFacesWhenIdle(TWallClock::now(), wait);
         if (Desktop) {
             Desktop->RaiseCoveredSpriteWindows();
             // Stopped, the walker must not wake for every motion of the pointer.
@@ -120,29 +118,6 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
     }
 }
 
-void TX11WindowBackend::TImpl::CloseTextFacesWhenIdle(TWallClock::time_point now,
-                                                     std::optional<TWallClock::duration>& wait)
-{
-    if (!TextDrawnAt) {
-        return;
-    }
-    if (now - *TextDrawnAt < TextKeptFor) {
-        wait = *TextDrawnAt + TextKeptFor - now;
-        return;
-    }
-    TextDrawnAt.reset();
-    for (const auto& form : Forms) {
-        if (form.second->Font) {
-            form.second->Font->Close();
-        }
-    }
-    if (BoxFont) {
-        BoxFont->Close();
-    }
-    // What the faces freed lies amid blocks still used, in the heap of the thread text is drawn on.
-    malloc_trim(0);
-}
-
 void TX11WindowBackend::TImpl::CloseForSignals()
 {
     for (const int number : Signals->Take()) {
@@ -191,6 +166,3 @@ void TX11WindowBackend::CloseOnSignals(const std::vector<int>& signals)
 
 int TX11WindowBackend::ClosingSignal() const { return impl_->ClosingSignal; }
 
-void TX11WindowBackend::KeepTextFacesFor(std::chrono::milliseconds time) { impl_->TextKeptFor = time; }
-
-bool TX11WindowBackend::TextFacesOpen() const { return FontsWithFacesOpen() > 0; }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <malloc.h>
 
 // Painting: a window's picture made off the screen, captions drawn over it, put on in one copy.
 
@@ -119,16 +118,6 @@ void TX11WindowBackend::TImpl::PutPicture(Window window, TPaintKit& kit, TX11Fon
         // The finished picture goes on the window in one copy, so no half-painted state shows.
         XCopyArea(D(), pixmap.Get(), window, kit.Gc->Get(), 0, 0, static_cast<unsigned>(part.Width()),
                   static_cast<unsigned>(part.Height()), part.Left, part.Top);
-    }
-    // Text is drawn seldom, when a button or the message box is painted, and its faces are large:
-    // the loop closes them when no text has come for a while.
-    if (!kit.Captions.empty()) {
-        TextDrawnAt = TWallClock::now();
-    }
-    if (!kept) {
-        // What a large paint freed lies amid blocks still used, where the heap keeps it resident
-        // unless told to give its whole pages back.
-        malloc_trim(0);
     }
     // The loop sends this before it sleeps; an error it causes shows at the next call that checks.
     X.ThrowReceived("Painting the window");
