@@ -3,13 +3,11 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <vector>
 
 #include "base/Exception.h"
 #include "base/Format.h"
-#include "desktop/KeptSlots.h"
 #include "desktop/MemorySurface.h"
 #include "desktop/RectListRegion.h"
 #include "desktop/x11/X11Guards.h"
@@ -68,13 +66,6 @@ struct TX11Desktop::TConnection {
     bool SharedAsked = false;
 };
 
-namespace {
-
-// The one screen context open at a time lives here, so that opening it allocates nothing.
-TKeptSlots<128, 1> contextSlot;
-
-}  // namespace
-
 // The root window seen through its children: what the screen displays.
 class TX11Desktop::TScreenContext : public TSurface {
 public:
@@ -91,9 +82,6 @@ public:
             x_.SharedAsked = true;
         }
     }
-
-    static void* operator new(std::size_t size) { return contextSlot.Allocate(size); }
-    static void operator delete(void* p) noexcept { contextSlot.Free(p); }
 
     TRect Bounds() const override { return x_.ScreenBounds(); }
 
