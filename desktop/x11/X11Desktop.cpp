@@ -12,7 +12,6 @@
 #include "desktop/RectListRegion.h"
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
-#include "desktop/x11/X11PointerWatch.h"
 #include "desktop/x11/X11SpriteWindow.h"
 
 namespace {
@@ -40,7 +39,6 @@ struct TX11Desktop::TConnection {
           Refresh(Connection.Get(), CreateRefreshWindow(Connection.Get(), Root))
     {
         Connection.Check("Creating the window that asks for repaints");
-        Pointer.emplace(Connection, ScreenNumber);
     }
 
     Display* Get() const { return Connection.Get(); }
@@ -55,7 +53,6 @@ struct TX11Desktop::TConnection {
     Visual* RootVisual;
     int Depth;
     ScopedXWindow Refresh;
-    std::optional<TX11PointerWatch> Pointer;
     std::vector<TX11SpriteWindow*> Sprites;
     // What every screen context draws with, made by the first and kept, so a tick makes none of them.
     std::optional<TX11PixelFormat> Format;
@@ -101,14 +98,14 @@ public:
             // A tick reads the pointer soon after the screen. Asked after the copy, which has no answer of
             // its own, its answer is the only one to wait for, and the pixels are in once it has come.
             x_.Shared->CopyFrom(x_.Root, x_.Gc->Get(), clip.Left, clip.Top);
-            x_.Pointer->AskAhead(TX11PointerWatch::kAlways);
+            x_.Connection.AskPointer(x_.Root);
             x_.Connection.AwaitPointer();
             x_.Connection.ThrowReceived(kReading);
             PixelsFromImage(*shared, *x_.Format, dst, at);
             return;
         }
         // A tick reads the pointer soon after the screen: asked now, its answer comes with the pixels.
-        x_.Pointer->AskAhead();
+        x_.Connection.AskPointer(x_.Root);
         if (shared) {
             const bool read = x_.Shared->Read(x_.Root, clip.Left, clip.Top);
             x_.Connection.ThrowReceived(kReading);
@@ -187,7 +184,7 @@ bool TX11Desktop::GetCursorPos(TPoint& p)
 {
     int x = 0;
     int y = 0;
-    if (!x_->Pointer->Read(x, y)) {
+    if (!x_->Connection.Pointer(x_->Root, x, y)) {
         return false;
     }
     p = Point(x, y);
@@ -282,7 +279,6 @@ ScopedXDisplay& TX11Desktop::Connection() { return x_->Connection; }
 
 void TX11Desktop::HandleEvent(const XEvent& event)
 {
-    x_->Pointer->HandleEvent(event);
     for (TX11SpriteWindow* sprite : x_->Sprites) {
         sprite->HandleEvent(event);
     }
@@ -294,8 +290,6 @@ void TX11Desktop::RaiseCoveredSpriteWindows()
         sprite->RaiseIfCovered();
     }
 }
-
-void TX11Desktop::NoTimerRunning() { x_->Pointer->Rest(); }
 
 void TX11Desktop::HandleEvents()
 {

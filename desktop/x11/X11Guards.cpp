@@ -190,9 +190,8 @@ bool ScopedXDisplay::Pointer(Window root, int& x, int& y)
     return answer->SameScreen;
 }
 
-void ScopedXDisplay::EndTurn(bool quiet)
+void ScopedXDisplay::EndTurn()
 {
-    quiet_ = quiet;
     awaited_.reset();
     if (askedPointer_ != 0) {
         DiscardReply(display_, std::exchange(askedPointer_, 0));

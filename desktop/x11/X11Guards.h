@@ -44,12 +44,8 @@ public:
     // Once it has come, the server has handled every request sent before the question.
     void AwaitPointer();
     // Ends the turn: an answer asked for before it does not serve after it. The loop that reads the
-    // connection ends one before it waits and before each event it hands out. quiet: the wait that
-    // the new turn follows found nothing to read, so what comes during the turn can wait for the next.
-    void EndTurn(bool quiet = false);
-    // The turn began after a wait that found nothing to read: events that came since are read at the
-    // next wait, a moment away, rather than by a read of their own.
-    bool Quiet() const { return quiet_; }
+    // connection ends one before it waits and before each event it hands out.
+    void EndTurn();
 
     // Where the pointer was found: its place on root's screen, unless it is on another.
     struct TPointerPlace {
@@ -70,7 +66,6 @@ private:
     uint64_t askedPointer_ = 0;  // the request of the pointer's question asked this turn, if any
     Window askedRoot_ = None;
     std::optional<TPointerPlace> awaited_;  // the answer AwaitPointer took this turn, for askedRoot_
-    bool quiet_ = false;
 };
 
 class ScopedXGC {

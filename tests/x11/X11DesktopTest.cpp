@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +24,7 @@
 // Xlib's macros (None, Bool, Status ...) come last, after every other header has been read.
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -462,6 +465,71 @@ TEST(X11OtherScreens, PointerOnAnotherScreenIsNotRead)
     TPoint p = Point(7, 7);
     EXPECT_FALSE(desktop.GetCursorPos(p));
     EXPECT_EQ(p, Point(7, 7));
+}
+
+// However the pointer moves, from another client as a user's device or another program moves it,
+// the next read finds it where it went.
+TEST(X11Pointer, IsReadWhereItWentHoweverItMoved)
+{
+    TX11Desktop desktop(TX11Harness::TestDisplay().c_str());
+    ScopedXDisplay other(TX11Harness::TestDisplay().c_str());
+    Display* d = other.Get();
+    const Window root = RootWindow(d, 0);
+    const auto read = [&desktop]() -> std::optional<TPoint> {
+        TPoint p;
+        return desktop.GetCursorPos(p) ? std::optional<TPoint>(p) : std::nullopt;
+    };
+    // A window that takes the pointer's motion events, as another program's would.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.event_mask = PointerMotionMask;
+    const Window taker = XCreateWindow(d, root, 300, 300, 200, 200, 0, CopyFromParent, InputOnly, CopyFromParent,
+                                       CWOverrideRedirect | CWEventMask, &attributes);
+    struct TCase {
+        const char* How;
+        std::function<void()> Move;  // from (100, 100)
+        std::optional<TPoint> Expected;
+    };
+    const TCase cases[] = {
+        {"by a device, to a place", [&] { XTestFakeMotionEvent(d, 0, 130, 140, CurrentTime); }, Point(130, 140)},
+        {"by a device, by a step", [&] { XTestFakeRelativeMotionEvent(d, 30, 40, CurrentTime); }, Point(130, 140)},
+        {"by a device under another client's grab",
+         [&] {
+             XGrabPointer(d, root, False, PointerMotionMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+             XTestFakeMotionEvent(d, 0, 130, 140, CurrentTime);
+         },
+         Point(130, 140)},
+        {"by another program's warp over the root", [&] { XWarpPointer(d, None, root, 0, 0, 0, 0, 420, 410); },
+         Point(420, 410)},
+        {"by a warp under a window that takes motion events",
+         [&] {
+             XMapRaised(d, taker);
+             XWarpPointer(d, None, root, 0, 0, 0, 0, 420, 410);
+         },
+         Point(420, 410)},
+        {"to another screen of the display", [&] { XWarpPointer(d, None, RootWindow(d, 1), 0, 0, 0, 0, 10, 10); },
+         std::nullopt},
+    };
+    for (const TCase& c : cases) {
+        XWarpPointer(d, None, root, 0, 0, 0, 0, 100, 100);
+        other.Check("Placing the pointer");
+        ASSERT_EQ(read(), Point(100, 100)) << c.How;
+        c.Move();
+        other.Check("Moving the pointer");
+        EXPECT_EQ(read(), c.Expected) << "moved " << c.How;
+        XUngrabPointer(d, CurrentTime);
+        XUnmapWindow(d, taker);
+        other.Check("Letting the pointer go");
+    }
+    // Moving on and on, it is read where it is at every read.
+    XWarpPointer(d, None, root, 0, 0, 0, 0, 100, 300);
+    for (int i = 1; i <= 20; ++i) {
+        XTestFakeMotionEvent(d, 0, 100 + 7 * i, 300 - 3 * i, CurrentTime);
+        other.Check("Moving the pointer");
+        ASSERT_EQ(read(), Point(100 + 7 * i, 300 - 3 * i)) << "motion " << i;
+    }
+    XDestroyWindow(d, taker);
+    other.Check("Closing the window");
 }
 
 // A 16-bit screen rounds the colours of the walker's picture. The walker still knows its own

@@ -29,10 +29,9 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
     // The connection is read only when the wait found it readable. Between waits, what the handlers'
     // round trips and flushes read off it is in Xlib's queue already, and the next wait sees the rest.
     bool readable = true;
-    bool quiet = false;  // the wait just done found nothing to read on the connection
     while (!done()) {
         // What was asked ahead of an event, a tick or a wait is not taken as the answer after it.
-        X.EndTurn(std::exchange(quiet, false));
+        X.EndTurn();
         if (readable ? XPending(display) : XEventsQueued(display, QueuedAlready)) {
             readable = false;
             XEvent event;
@@ -58,10 +57,6 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         std::optional<TWallClock::duration> wait;
         if (Desktop) {
             Desktop->RaiseCoveredSpriteWindows();
-            // Stopped, the walker must not wake for every motion of the pointer.
-            if (!Timers.NextDue()) {
-                Desktop->NoTimerRunning();
-            }
         }
         if (XEventsQueued(display, QueuedAlready)) {
             continue;
@@ -108,7 +103,6 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         }
         // A hang-up or an error counts too: the read that follows finds the connection lost.
         readable = Waits[0].revents != 0;
-        quiet = !readable;
         for (size_t i = 0; i < Watched.size(); ++i) {
             Watched[i].Readable = Waits[2 + i].revents != 0;
         }
