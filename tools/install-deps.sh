@@ -9,7 +9,7 @@ packages=(
     wine wine32:i386
     xvfb xauth x11-utils xdotool imagemagick openbox picom
     fonts-wine fonts-wqy-microhei
-    libx11-dev libx11-xcb-dev libxext-dev libxfixes-dev libxft-dev libfontconfig-dev libxtst-dev libxi-dev
+    libx11-dev libxext-dev libxfixes-dev libxft-dev libfontconfig-dev libxtst-dev
     cppcheck clang-tidy time
     dpkg-dev file lintian
     strace oneko xpenguins

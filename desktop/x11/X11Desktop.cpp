@@ -75,7 +75,7 @@ public:
             x_.Gc.emplace(x.Get(), x.Root, GCSubwindowMode | GCGraphicsExposures, ThroughChildren());
         }
         if (!x_.SharedAsked) {
-            x_.Shared = TX11SharedImage::Open(x_.Connection, x.Root, x.RootVisual, x.Depth);
+            x_.Shared = TX11SharedImage::Open(x_.Connection, x.RootVisual, x.Depth);
             x_.SharedAsked = true;
         }
     }
@@ -94,35 +94,20 @@ public:
         const TPoint at = Point(clip.Left + dx, clip.Top + dy);
         XImage* shared =
             x_.Shared ? x_.Shared->Fit(clip.Width(), clip.Height(), TX11SharedImage::kFilledByServer, kReading) : nullptr;
-        if (shared && x_.Shared->IsPixmap()) {
-            // A tick reads the pointer soon after the screen. Asked after the copy, which has no answer of
-            // its own, its answer is the only one to wait for, and the pixels are in once it has come.
-            x_.Shared->CopyFrom(x_.Root, x_.Gc->Get(), clip.Left, clip.Top);
-            x_.Connection.AskPointer(x_.Root);
-            x_.Connection.AwaitPointer();
-            x_.Connection.ThrowReceived(kReading);
-            PixelsFromImage(*shared, *x_.Format, dst, at);
-            return;
-        }
-        // A tick reads the pointer soon after the screen: asked now, its answer comes with the pixels.
-        x_.Connection.AskPointer(x_.Root);
+        ScopedXImage own;
+        const XImage* image = nullptr;
         if (shared) {
-            const bool read = x_.Shared->Read(x_.Root, clip.Left, clip.Top);
-            x_.Connection.ThrowReceived(kReading);
-            if (!read) {
-                throw Exception("Reading the screen: the X server sent no image");
-            }
-            PixelsFromImage(*shared, *x_.Format, dst, at);
-            return;
+            image = x_.Shared->Read(x_.Root, clip.Left, clip.Top) ? shared : nullptr;
+        } else {
+            own.Reset(XGetImage(x_.Get(), x_.Root, clip.Left, clip.Top, static_cast<unsigned>(clip.Width()),
+                                static_cast<unsigned>(clip.Height()), AllPlanes, ZPixmap));
+            image = own.Get();
         }
-        ScopedXImage image(XGetImage(x_.Get(), x_.Root, clip.Left, clip.Top,
-                                     static_cast<unsigned>(clip.Width()), static_cast<unsigned>(clip.Height()),
-                                     AllPlanes, ZPixmap));
         x_.Connection.ThrowReceived(kReading);
-        if (!image.Get()) {
+        if (!image) {
             throw Exception("Reading the screen: the X server sent no image");
         }
-        PixelsFromImage(*image.Get(), *x_.Format, dst, at);
+        PixelsFromImage(*image, *x_.Format, dst, at);
     }
 
     void WritePixels(TPoint dstAt, const TPixelView& src, const TRect& srcRect) override
@@ -182,9 +167,15 @@ TX11Desktop::~TX11Desktop() = default;
 
 bool TX11Desktop::GetCursorPos(TPoint& p)
 {
+    Window root = None;
+    Window child = None;
     int x = 0;
     int y = 0;
-    if (!x_->Connection.Pointer(x_->Root, x, y)) {
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int buttons = 0;
+    // False when the pointer is on another screen of the display.
+    if (!XQueryPointer(x_->Get(), x_->Root, &root, &child, &x, &y, &windowX, &windowY, &buttons)) {
         return false;
     }
     p = Point(x, y);
@@ -294,17 +285,14 @@ void TX11Desktop::RaiseCoveredSpriteWindows()
 void TX11Desktop::HandleEvents()
 {
     Display* display = x_->Get();
-    x_->Connection.EndTurn();
-    XEventsQueued(display, QueuedAfterReading);
     do {
-        while (XEventsQueued(display, QueuedAlready) > 0) {
+        while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             HandleEvent(event);
         }
         RaiseCoveredSpriteWindows();
-        x_->Connection.Flush();
-    } while (XEventsQueued(display, QueuedAlready) > 0);
+    } while (XPending(display) > 0);
 }
 
 void TX11Desktop::Sync() { x_->Connection.Check("Waiting for the X server"); }

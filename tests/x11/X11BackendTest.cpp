@@ -691,8 +691,7 @@ TEST_F(X11Form1, ClosingThroughTheWindowManagerRunsFormCloseAndEndsTheLoop)
 
 // What a handler's round trip reads off the connection is in Xlib's queue, not on the descriptor:
 // the loop handles it before it waits. Here the window manager's close is read in so, and nothing
-// else would wake the loop but a watchdog, after five seconds. The pointer's answer is read through
-// XCB, whose queue the descriptor does not show either.
+// else would wake the loop but a watchdog, after five seconds.
 struct TRoundTrip {
     const char* Name;
     void (*Make)();
@@ -746,33 +745,7 @@ std::string RoundTripName(const ::testing::TestParamInfo<TRoundTrip>& trip) { re
 
 INSTANTIATE_TEST_SUITE_P(X11, X11Form1RoundTrip, ::testing::ValuesIn(kRoundTrips), RoundTripName);
 
-// The pointer asked ahead, with the screen's pixels, is taken as the answer within the same turn only:
-// once the loop has run, the pointer is asked again. The answer here is in before the pointer moves.
-TEST_F(X11Form1, APointerAskedAheadServesOnlyUntilTheLoopRuns)
-{
-    struct TCase {
-        const char* Between;
-        bool LoopRuns;
-    };
-    ScopedXDisplay& x = desktop_.Connection();
-    const Window root = DefaultRootWindow(x.Get());
-    for (const TCase& c : {TCase{"nothing", false}, TCase{"the loop", true}}) {
-        other_.MoveTo(Point(100, 200));
-        x.AskPointer(root);
-        x.Check("Asking for the pointer");
-        other_.MoveTo(Point(300, 400));
-        if (c.LoopRuns) {
-            ASSERT_TRUE(windows_.RunUntil([] { return true; }, kPatience));
-        }
-        int px = 0;
-        int py = 0;
-        ASSERT_TRUE(x.Pointer(root, px, py)) << c.Between;
-        const TPoint expected = c.LoopRuns ? Point(300, 400) : Point(100, 200);
-        EXPECT_EQ(Point(px, py), expected) << "with " << c.Between << " between the question and the answer";
-    }
-}
-
-// The program walking in its own window, where the pointer is watched while it stands still.
+// The program walking in its own window, where a tick reads nothing from the screen but the pointer.
 class X11Form1InItsWindow : public X11Form1 {
 protected:
     void SetUp() override
@@ -787,8 +760,7 @@ protected:
     }
 };
 
-// Stopped, the pointer's motions send the program nothing, so they do not wake it: the loop ends the
-// watch as soon as no timer runs, not at the first motion after the stop.
+// Stopped, the pointer's motions send the program nothing, so they do not wake it.
 TEST_F(X11Form1InItsWindow, StoppedThePointersMotionsSendTheProgramNothing)
 {
     other_.MoveTo(Point(900, 700));
@@ -796,7 +768,7 @@ TEST_F(X11Form1InItsWindow, StoppedThePointersMotionsSendTheProgramNothing)
     Settle();
     ASSERT_TRUE(Form1->Timer1->Enabled());
     for (int i = 0; i < 4; ++i) {
-        Tick();  // the pointer stands still: from the third tick on it is watched
+        Tick();
     }
     other_.Key(window_, XK_Escape);
     Settle();

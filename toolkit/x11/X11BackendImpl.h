@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -196,7 +195,6 @@ struct TX11WindowBackend::TImpl {
     std::map<TBitBtn*, TFormRecord*> Buttons;
     TTimerQueue Timers;
     std::vector<TWatchedDescriptor> Watched;
-    std::vector<pollfd> Waits;  // what the loop waits on: the connection, the signals, the watched
     TMessageBox* Box = nullptr;
     std::unique_ptr<TX11Font> BoxFont;
     std::unique_ptr<TBitmap> ErrorSign;

@@ -26,20 +26,15 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
                                     const std::function<bool()>& idle)
 {
     Display* display = D();
-    // The connection is read only when the wait found it readable. Between waits, what the handlers'
-    // round trips and flushes read off it is in Xlib's queue already, and the next wait sees the rest.
-    bool readable = true;
     while (!done()) {
-        // What was asked ahead of an event, a tick or a wait is not taken as the answer after it.
-        X.EndTurn();
-        if (readable ? XPending(display) : XEventsQueued(display, QueuedAlready)) {
-            readable = false;
+        // XPending sends what waits to be sent and reads what has come, so that nothing the handlers'
+        // requests brought in is left unread when the loop waits on the descriptor.
+        if (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
             Dispatch(event);
             continue;
         }
-        readable = false;
         // Painting and ticks wait until no input is queued, as WM_PAINT and WM_TIMER do.
         PaintDirty();
         if (done() || Timers.RunDue()) {
@@ -54,18 +49,17 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
                 Application->ShowException(failure);
             }
         }
-        std::optional<TWallClock::duration> wait;
         if (Desktop) {
             Desktop->RaiseCoveredSpriteWindows();
         }
-        if (XEventsQueued(display, QueuedAlready)) {
+        if (XPending(display)) {
             continue;
         }
         if (idle) {
             if (idle()) {
                 return;
             }
-            if (XEventsQueued(display, QueuedAlready)) {
+            if (XPending(display)) {
                 continue;
             }
         }
@@ -75,13 +69,9 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         }
         // No timer and no deadline: sleep until the server, or a watched descriptor, has something.
         // A timer may have fallen due since it was last looked at: then no wait at all.
-        X.Flush();
-        if (XEventsQueued(display, QueuedAlready)) {
-            continue;
-        }
+        std::optional<TWallClock::duration> wait;
         if (const std::optional<TTimerQueue::TTime> due = Timers.NextDue()) {
-            const TWallClock::duration tick = *due - Timers.Now();
-            wait = wait ? std::min(*wait, tick) : tick;
+            wait = *due - Timers.Now();
         }
         if (until && (!wait || *until - now < *wait)) {
             wait = *until - now;
@@ -91,22 +81,18 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
             const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*wait).count();
             timeout = static_cast<int>(std::max<decltype(ms)>(0, ms));
         }
-        // The set is kept between waits, so a wait makes no allocation.
-        Waits.clear();
-        Waits.push_back(pollfd{ConnectionNumber(display), POLLIN, 0});
-        Waits.push_back(pollfd{Signals ? Signals->Fd() : -1, POLLIN, 0});
+        std::vector<pollfd> waits{pollfd{ConnectionNumber(display), POLLIN, 0},
+                                  pollfd{Signals ? Signals->Fd() : -1, POLLIN, 0}};
         for (const TWatchedDescriptor& watched : Watched) {
-            Waits.push_back(pollfd{watched.Fd, POLLIN, 0});
+            waits.push_back(pollfd{watched.Fd, POLLIN, 0});
         }
-        if (poll(Waits.data(), Waits.size(), timeout) < 0 && errno != EINTR) {
+        if (poll(waits.data(), waits.size(), timeout) < 0 && errno != EINTR) {
             throw Exception(Format("Waiting for the X server failed (errno %d)", errno));
         }
-        // A hang-up or an error counts too: the read that follows finds the connection lost.
-        readable = Waits[0].revents != 0;
         for (size_t i = 0; i < Watched.size(); ++i) {
-            Watched[i].Readable = Waits[2 + i].revents != 0;
+            Watched[i].Readable = waits[2 + i].revents != 0;
         }
-        if (Signals && (Waits[1].revents & POLLIN)) {
+        if (Signals && (waits[1].revents & POLLIN)) {
             CloseForSignals();
         }
     }
