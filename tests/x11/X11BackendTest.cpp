@@ -617,9 +617,9 @@ TEST_F(X11Form1, ATickPaintsNoControlOutsideThePreviewAndAnExposePaintsThemAll)
                             }));
 }
 
-// The preview's pictures kept on the server stand for the same drawing only: whatever changes what
-// the preview looks like shows the change, and a part that takes in the button still paints it.
-TEST_F(X11Form1, APreviewKeptOnTheServerIsShownOnlyWhileItIsDrawnAlike)
+// Whatever changes what the preview looks like shows the change, on a tick and between ticks, and a
+// small part that takes in the button still paints it.
+TEST_F(X11Form1, ThePreviewShowsEveryChangeOfWhatItDraws)
 {
     other_.Key(window_, XK_Return);
     Settle();
