@@ -188,7 +188,7 @@ TBitmap* TPicture::Bitmap()
 
 void TPicture::SetBitmap(TBitmap* bitmap)
 {
-    // The bitmap is kept and made a copy again, which shares the pixels, so a change makes nothing new.
+    // The bitmap is kept and made a copy again, so a change of frame makes no new bitmap.
     if (!bitmap) {
         graphic_.reset();
     } else {

@@ -93,8 +93,7 @@ private:
     std::vector<TControl*> controls_;
 };
 
-// Holds one graphic; assigning a bitmap makes it a copy of that bitmap, sharing its pixels until
-// either is drawn on.
+// Holds one graphic; assigning a bitmap makes it a copy of that bitmap.
 class TPicture : public TObject {
 public:
     TBitmap* Bitmap();

@@ -52,24 +52,7 @@ void DrawExceptKey(TCanvas& canvas, int32_t x, int32_t y, const TPixelView& src,
 
 }  // namespace
 
-TSurface* TCanvas::Handle() const
-{
-    if (owner_) {
-        owner_->OwnPixels();
-    }
-    return handle_;
-}
-
 TSurface& TCanvas::Target() const
-{
-    TSurface* surface = Handle();
-    if (!surface) {
-        throw Exception("Canvas does not allow drawing");
-    }
-    return *surface;
-}
-
-TSurface& TCanvas::Source() const
 {
     if (!handle_) {
         throw Exception("Canvas does not allow drawing");
@@ -84,7 +67,7 @@ void TCanvas::CopyRect(const TRect& wholeDest, TCanvas& source, const TRect& who
         return;
     }
     TSurface& to = Target();
-    TSurface& from = source.Source();
+    TSurface& from = source.Target();
     if (wholeDest.Width() != wholeSrc.Width() || wholeDest.Height() != wholeSrc.Height()) {
         TPixelBuffer grabbed(wholeSrc.Width(), wholeSrc.Height());
         from.ReadPixels(wholeSrc, grabbed.View(), Point(0, 0));
@@ -140,7 +123,7 @@ void TCanvas::FillRect(const TRect& r, TColor32 color)
 TColor32 TCanvas::Pixel(int32_t x, int32_t y) const
 {
     TColor32 pixel = 0;
-    Source().ReadPixels(Bounds(x, y, 1, 1), OnePixel(pixel), Point(0, 0));
+    Target().ReadPixels(Bounds(x, y, 1, 1), OnePixel(pixel), Point(0, 0));
     return pixel;
 }
 
@@ -170,19 +153,8 @@ std::unique_ptr<TSurface> NewSurface(int32_t width, int32_t height)
 
 }  // namespace
 
-TBitmap::TBitmap() { canvas_.owner_ = this; }
+TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
-
-void TBitmap::OwnPixels() const
-{
-    if (!surface_ || surface_.use_count() == 1) {
-        return;
-    }
-    std::shared_ptr<TSurface> own = NewSurface(width_, height_);
-    CopyPixels(*own->Pixels(), Point(0, 0), *surface_->Pixels(), Bounds(0, 0, width_, height_));
-    surface_ = std::move(own);
-    canvas_.handle_ = surface_.get();
-}
 
 void TBitmap::SetSize(int32_t width, int32_t height)
 {
@@ -191,7 +163,7 @@ void TBitmap::SetSize(int32_t width, int32_t height)
     if (width == width_ && height == height_) {
         return;
     }
-    std::shared_ptr<TSurface> next;
+    std::unique_ptr<TSurface> next;
     if (width > 0 && height > 0) {
         next = NewSurface(width, height);
         if (surface_) {
@@ -204,38 +176,26 @@ void TBitmap::SetSize(int32_t width, int32_t height)
     canvas_.SetHandle(surface_.get());
 }
 
-TPixelView TBitmap::Pixels() const
-{
-    OwnPixels();
-    return PixelsForReading();
-}
-
-TPixelView TBitmap::PixelsForReading() const { return surface_ ? *surface_->Pixels() : TPixelView{}; }
+TPixelView TBitmap::Pixels() const { return surface_ ? *surface_->Pixels() : TPixelView{}; }
 
 void TBitmap::Assign(const TBitmap& source)
 {
     if (&source == this) {
         return;
     }
-    surface_ = source.surface_;
-    width_ = source.width_;
-    height_ = source.height_;
-    canvas_.SetHandle(surface_.get());
+    SetSize(source.width_, source.height_);
+    if (surface_) {
+        CopyPixels(*surface_->Pixels(), Point(0, 0), *source.surface_->Pixels(), Bounds(0, 0, width_, height_));
+    }
     SetTransparent(source.Transparent());
     autoTransparentColor_ = source.autoTransparentColor_;
     transparentColor_ = source.transparentColor_;
 }
 
-bool TBitmap::DrawsLike(const TBitmap& other) const
-{
-    return SharesPixelsWith(other) && Transparent() == other.Transparent() &&
-           (!Transparent() || TransparentColor() == other.TransparentColor());
-}
-
 TColor32 TBitmap::TransparentColor() const
 {
     if (autoTransparentColor_) {
-        return width_ > 0 && height_ > 0 ? PixelsForReading().At(0, height_ - 1) : kWhite;
+        return width_ > 0 && height_ > 0 ? Pixels().At(0, height_ - 1) : kWhite;
     }
     return transparentColor_;
 }
@@ -256,5 +216,5 @@ void TBitmap::DrawOn(TCanvas& canvas, int32_t x, int32_t y) const
         canvas.CopyRect(Bounds(x, y, width_, height_), canvas_, frame);
         return;
     }
-    DrawExceptKey(canvas, x, y, PixelsForReading(), TransparentColor());
+    DrawExceptKey(canvas, x, y, Pixels(), TransparentColor());
 }

@@ -38,8 +38,7 @@ public:
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
 
-    // The surface, for drawing on it: a bitmap's pixels become its own first.
-    TSurface* Handle() const;
+    TSurface* Handle() const { return handle_; }
     void SetHandle(TSurface* handle) { handle_ = handle; }
 
     // A plain source copy of source's srcRect into dest, stretched when the sizes differ; a
@@ -68,18 +67,14 @@ public:
     TRect Clip(const TRect& r) const { return clipped_ ? Intersection(r, clip_) : r; }
 
 private:
-    friend class TBitmap;
-    // The surface drawn on, and the one read from, which a bitmap may share with its copies.
+    // The surface; throws when there is none.
     TSurface& Target() const;
-    TSurface& Source() const;
     TSurface* handle_ = nullptr;
-    TBitmap* owner_ = nullptr;  // the bitmap whose canvas this is
     TRect clip_;
     bool clipped_ = false;
 };
 
-// An off-screen bitmap with its own canvas. New pixels are white; resizing keeps what fits. A copy
-// made by Assign shares the pixels of its source until either is drawn on.
+// An off-screen bitmap with its own canvas. New pixels are white; resizing keeps what fits.
 class TBitmap : public TGraphic {
 public:
     TBitmap();
@@ -94,18 +89,11 @@ public:
     void SetSize(int32_t width, int32_t height);
 
     TCanvas* Canvas() { return &canvas_; }
-    // The pixels, for code that reads or fills them directly; they become this bitmap's own first.
+    // The pixels, for code that reads or fills them directly.
     TPixelView Pixels() const;
-    // The pixels for reading only, perhaps shared with copies of this bitmap: writing them is a fault.
-    TPixelView PixelsForReading() const;
 
     // Makes this bitmap a copy of source: size, pixels and transparency.
     void Assign(const TBitmap& source);
-    // Whether both hold the very same pixels, as a copy does until either is drawn on.
-    bool SharesPixelsWith(const TBitmap& other) const { return surface_ && surface_ == other.surface_; }
-    // Whether drawing either gives the same picture, known without a look at a pixel: both hold the
-    // very same pixels and leave the same ones out.
-    bool DrawsLike(const TBitmap& other) const;
 
     // With transparency on, pixels of this colour are left out when the bitmap is drawn. The
     // automatic colour is that of the bottom-left pixel, read when asked.
@@ -116,12 +104,9 @@ public:
     void DrawOn(TCanvas& canvas, int32_t x, int32_t y) const override;
 
 private:
-    friend class TCanvas;
-    // Gives this bitmap pixels of its own when it shares them, before they are written.
-    void OwnPixels() const;
     int32_t width_ = 0;
     int32_t height_ = 0;
-    mutable std::shared_ptr<TSurface> surface_;  // shared between copies until one is drawn on
+    std::unique_ptr<TSurface> surface_;
     mutable TCanvas canvas_;  // drawing through it changes the pixels, not the bitmap object
     bool autoTransparentColor_ = true;
     TColor32 transparentColor_ = 0;

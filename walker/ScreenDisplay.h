@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "base/Geometry.h"
 #include "toolkit/Graphics.h"
@@ -36,17 +35,15 @@ public:
     // Asks every window to repaint the whole screen, which wipes any picture of the walker.
     void WipeScreen() override;
 
-    // Frees WorkBitmap, then BackBitmap, then ShownBitmap, and lets go of the pictures drawn.
+    // Frees WorkBitmap, then BackBitmap, then ShownBitmap.
     void FreeBuffers() override;
 
     static TRect RectRelativeTo(const TRect& r, TPoint p);
 
 private:
-    struct TOpaqueBox;
     void KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt);
-    TRect OpaqueBox(const TGraphic* picture);
+    static TRect OpaqueBox(const TGraphic* picture);
     bool drawn_ = false;  // a picture of the walker is at LastPos, and ShownBitmap holds it
     TRect shownDiffers_;  // outside it (in the buffers' coordinates) ShownBitmap equals BackBitmap
-    std::vector<std::unique_ptr<TOpaqueBox>> opaqueBoxes_;  // of the pictures drawn lately
     TCanvas screenCanvas_;  // what ScreenCanvas points to while an operation holds the screen
 };

@@ -40,7 +40,7 @@ void TX11WindowBackend::TImpl::PutPart(Drawable target, TPaintKit& kit, const TR
 {
     // An image of the part's own size: made for this copy only, and a whole-width image is sent as
     // it is, where a part of a wider one would be copied into a buffer Xlib keeps from then on.
-    ScopedXImage image = ImageFromPixels(D(), ScreenVisual, Depth, PixelFormat, kit.Picture.PixelsForReading(), part);
+    ScopedXImage image = ImageFromPixels(D(), ScreenVisual, Depth, PixelFormat, kit.Picture.Pixels(), part);
     XPutImage(D(), target, kit.Gc->Get(), image.Get(), 0, 0, at.X, at.Y, static_cast<unsigned>(part.Width()),
               static_cast<unsigned>(part.Height()));
 }
