@@ -26,10 +26,12 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
                                     const std::function<bool()>& idle)
 {
     Display* display = D();
+    // The connection is read after a wait that found it readable. Between waits, what the handlers'
+    // round trips read in is in Xlib's queue already, and the XPending before each wait sends what
+    // waits to be sent and reads the rest.
+    bool readable = true;
     while (!done()) {
-        // XPending sends what waits to be sent and reads what has come, so that nothing the handlers'
-        // requests brought in is left unread when the loop waits on the descriptor.
-        if (XPending(display)) {
+        if (std::exchange(readable, false) ? XPending(display) : XEventsQueued(display, QueuedAlready)) {
             XEvent event;
             XNextEvent(display, &event);
             Dispatch(event);
@@ -89,6 +91,8 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         if (poll(waits.data(), waits.size(), timeout) < 0 && errno != EINTR) {
             throw Exception(Format("Waiting for the X server failed (errno %d)", errno));
         }
+        // A hang-up or an error counts too: the read that follows finds the connection lost.
+        readable = waits[0].revents != 0;
         for (size_t i = 0; i < Watched.size(); ++i) {
             Watched[i].Readable = waits[2 + i].revents != 0;
         }
