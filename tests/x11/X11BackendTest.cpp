@@ -71,7 +71,7 @@ int64_t Milliseconds(TTimerQueue::TTime::duration d)
 // the pointer and presses keys through XTest as a user would.
 class TOtherClient {
 public:
-    TOtherClient() : x_(TX11Harness::TestDisplay().c_str()) {}
+    explicit TOtherClient(const std::string& display = TX11Harness::TestDisplay()) : x_(display.c_str()) {}
     Display* Get() const { return x_.Get(); }
     Window Root() const { return DefaultRootWindow(x_.Get()); }
 
@@ -671,6 +671,45 @@ TEST_F(X11Form1, ThePreviewShowsEveryChangeOfWhatItDraws)
                                     return expected.Pixels().At(x, y);
                                 }));
     }
+}
+
+// On a server without MIT-SHM the window's pixels go through the connection, and show the same: the
+// whole window when it is shown, the preview's part when that changes.
+TEST(X11Painting, WithoutSharedMemoryTheWindowShowsWhatTheFormPaints)
+{
+    TPrivateXServer server({"-extension", "MIT-SHM"});
+    const std::string display = ":" + std::to_string(server.Number());
+    TX11Desktop desktop(display.c_str());
+    TX11WindowBackend windows(desktop);
+    SetDesktop(&desktop);
+    SetWindowBackend(&windows);
+    Application->CreateForm(Form1);
+    Form1->Show();
+    TOtherClient other(display);
+    const Window window = windows.FormWindow(*Form1);
+    const TRect button = Form1->BitBtn1->BoundsRect();
+    const auto showsThePaint = [&] {
+        Settle(windows);
+        TBitmap expected;
+        expected.SetSize(146, 79);
+        Form1->PaintContent(*expected.Canvas());
+        // The button's caption is drawn by the server; its pixels are checked elsewhere.
+        return ShowsPixels(other.Pixels(window, Bounds(0, 0, 146, 79)), Rect(0, 0, 146, 79),
+                           [&](int32_t x, int32_t y) -> std::optional<TColor32> {
+                               if (button.Contains(Point(x, y))) {
+                                   return std::nullopt;
+                               }
+                               return expected.Pixels().At(x, y);
+                           });
+    };
+    EXPECT_TRUE(showsThePaint()) << "shown";
+    Form1->Image1->Picture()->Bitmap()->Canvas()->FillRect(Bounds(20, 20, 8, 8), 0x00FF0000);
+    Form1->Image1->Invalidate();
+    EXPECT_TRUE(showsThePaint()) << "the preview drawn on";
+    delete Form1;
+    Form1 = nullptr;
+    SetWindowBackend(nullptr);
+    SetDesktop(nullptr);
 }
 
 TEST_F(X11Form1, ClosingThroughTheWindowManagerRunsFormCloseAndEndsTheLoop)

@@ -75,6 +75,9 @@ struct TPaintKit {
     TBitmap Picture;  // the window's client area
     std::vector<TCaption> Captions;
     std::optional<ScopedXGC> Gc;
+    // Where the server offers it, the pixels go through memory shared with it.
+    std::unique_ptr<TX11SharedImage> Shared;
+    bool SharedAsked = false;
 };
 
 // A form's window and what its buttons show of the mouse and the keyboard.

@@ -38,6 +38,17 @@ void TX11WindowBackend::TImpl::PaintDirty()
 
 void TX11WindowBackend::TImpl::PutPart(Drawable target, TPaintKit& kit, const TRect& part, TPoint at)
 {
+    if (!kit.SharedAsked) {
+        kit.Shared = TX11SharedImage::Open(X, ScreenVisual, Depth);
+        kit.SharedAsked = true;
+    }
+    if (XImage* shared = kit.Shared ? kit.Shared->Fit(part.Width(), part.Height(), TX11SharedImage::kFilledHere,
+                                                      "Painting the window")
+                                    : nullptr) {
+        PixelsToImage(*shared, Point(0, 0), PixelFormat, kit.Picture.Pixels(), part);
+        kit.Shared->Write(target, kit.Gc->Get(), at.X, at.Y);
+        return;
+    }
     // An image of the part's own size: made for this copy only, and a whole-width image is sent as
     // it is, where a part of a wider one would be copied into a buffer Xlib keeps from then on.
     ScopedXImage image = ImageFromPixels(D(), ScreenVisual, Depth, PixelFormat, kit.Picture.Pixels(), part);
