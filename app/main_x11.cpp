@@ -1,5 +1,3 @@
-#include <malloc.h>
-
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -19,15 +17,6 @@
 
 int main(int argc, char** argv)
 {
-    // Large blocks (a font's glyph tables, opened only while text is drawn) go back to the system
-    // when freed, rather than staying in the heap: glibc would otherwise raise this bar after the
-    // first such block is freed.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    // Text is drawn on a thread of its own, in a heap of its own (see X11Text.cpp): freed, that heap
-    // shrinks at once instead of keeping a reserve of a few hundred kilobytes for the next text.
-    mallopt(M_TOP_PAD, 0);
-    mallopt(M_TRIM_THRESHOLD, 32 * 1024);
-    mallopt(M_MXFAST, 0);
     const TCommandLine commandLine = ReadCommandLine(std::vector<std::string>(argv, argv + argc));
     if (!commandLine.Run) {
         return AnswerOnConsole(commandLine);

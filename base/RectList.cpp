@@ -58,11 +58,8 @@ std::vector<TRect> SubtractRects(const std::vector<TRect>& a, const std::vector<
     return rest;
 }
 
-TRectList::TRectList(const TRect& r, std::vector<TRect> storage) : rects_(std::move(storage))
+TRectList::TRectList(const TRect& r)
 {
-    rects_.clear();
-    // Room for what one rectangle taken from another leaves, so that a subtraction needs no more.
-    rects_.reserve(4);
     if (!r.IsEmpty()) {
         rects_.push_back(r);
     }
@@ -70,14 +67,6 @@ TRectList::TRectList(const TRect& r, std::vector<TRect> storage) : rects_(std::m
 
 void TRectList::Subtract(const std::vector<TRect>& cuts)
 {
-    // The list being built is kept from one call to the next, so a tick's region makes no new one.
-    static std::vector<TRect> next;
+    std::vector<TRect> next;
     SubtractInPlace(rects_, cuts, next);
-}
-
-std::vector<TRect> TRectList::ReleaseStorage()
-{
-    std::vector<TRect> storage;
-    storage.swap(rects_);
-    return storage;
 }

@@ -12,15 +12,13 @@ std::vector<TRect> SubtractRects(const std::vector<TRect>& a, const std::vector<
 class TRectList {
 public:
     TRectList() = default;
-    // The area of r; nothing for an empty r. The list is kept in storage, whose room is used again.
-    explicit TRectList(const TRect& r, std::vector<TRect> storage = {});
+    // The area of r; nothing for an empty r.
+    explicit TRectList(const TRect& r);
 
     const std::vector<TRect>& Rects() const { return rects_; }
     bool IsEmpty() const { return rects_.empty(); }
     // Takes away every point the cuts cover; what is left stays disjoint.
     void Subtract(const std::vector<TRect>& cuts);
-    // The list's storage, for a list made later; this one is empty after.
-    std::vector<TRect> ReleaseStorage();
 
 private:
     std::vector<TRect> rects_;

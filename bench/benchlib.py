@@ -53,9 +53,8 @@ _libc = ctypes.CDLL(None, use_errno=True)
 
 
 def cpu_ns(pid):
-    """The CPU time a process has used, in ns: its threads that have ended count too (the walker draws
-    text on a short-lived thread). The process's CPU clock where it can be had, else its live threads'
-    schedstat summed."""
+    """The CPU time a process has used, in ns: its threads that have ended count too. The process's
+    CPU clock where it can be had, else its live threads' schedstat summed."""
     clock = ctypes.c_int()
     if _libc.clock_getcpuclockid(pid, ctypes.byref(clock)) == 0:
         try:

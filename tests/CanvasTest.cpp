@@ -168,7 +168,8 @@ TEST_P(Canvas, CopyAndDrawBetweenBitmapsOfOneWidthKeepToTheRowsAskedFor)
     }
 }
 
-TEST_P(Canvas, ACopySharesThePixelsUntilEitherIsDrawnOn)
+// A copy made by Assign keeps its pixels however the source or the copy is drawn on after.
+TEST_P(Canvas, ACopyKeepsItsPixelsWhenEitherIsDrawnOn)
 {
     // Each way of drawing on a bitmap, and the pixel at (1, 1) it leaves changed.
     const struct {
@@ -204,15 +205,14 @@ TEST_P(Canvas, ACopySharesThePixelsUntilEitherIsDrawnOn)
             auto source = Patterned(4, 3);
             TBitmap copy;
             copy.Assign(*source);
-            EXPECT_EQ(copy.PixelsForReading().Data, source->PixelsForReading().Data) << "the copy has pixels of its own";
             TBitmap& drawn = drawOnCopy ? copy : *source;
             const TBitmap& other = drawOnCopy ? *source : copy;
             way.Draw(drawn);
             const TRect area = Bounds(0, 0, 4, 3);
-            EXPECT_TRUE(ShowsPixels(other.PixelsForReading(), area, [](int32_t x, int32_t y) -> std::optional<TColor32> {
+            EXPECT_TRUE(ShowsPixels(other.Pixels(), area, [](int32_t x, int32_t y) -> std::optional<TColor32> {
                 return UniquePattern(x, y);
             })) << "the other one";
-            EXPECT_TRUE(ShowsPixels(drawn.PixelsForReading(), area, [](int32_t x, int32_t y) -> std::optional<TColor32> {
+            EXPECT_TRUE(ShowsPixels(drawn.Pixels(), area, [](int32_t x, int32_t y) -> std::optional<TColor32> {
                 return x == 1 && y == 1 ? kGrey : UniquePattern(x, y);
             })) << "the drawn one";
         }

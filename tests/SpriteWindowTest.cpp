@@ -44,7 +44,7 @@ std::unique_ptr<TBitmap> MakePicture(int shape)
 TColor32 Expected(const TBitmap* picture, TPoint at, int32_t x, int32_t y)
 {
     if (picture && Bounds(at.X, at.Y, 54, 65).Contains(Point(x, y))) {
-        const TColor32 own = picture->PixelsForReading().At(x - at.X, y - at.Y);
+        const TColor32 own = picture->Pixels().At(x - at.X, y - at.Y);
         if (own != picture->TransparentColor()) {
             return own;
         }
@@ -223,7 +223,7 @@ TEST_F(SpriteWindowDisplayOnSim, APictureIsHandedOverOnceAndAnewWhenDrawnOn)
         EXPECT_EQ(sprite.Picture, number) << what;
         EXPECT_EQ(sprite.Pictures.size(), count) << what;
         TPixelBuffer handed = sprite.Pictures[static_cast<size_t>(sprite.Picture)];
-        EXPECT_TRUE(SamePixels(handed.View(), shown.PixelsForReading())) << what;
+        EXPECT_TRUE(SamePixels(handed.View(), shown.Pixels())) << what;
     };
     for (int i = 0; i < 3; ++i) {
         show(*picture, 0, 1, "the same picture again");

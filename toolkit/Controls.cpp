@@ -1,7 +1,6 @@
 #include "toolkit/Controls.h"
 
 #include <algorithm>
-#include <optional>
 
 TComponent::TComponent(TComponent* owner) : owner_(owner)
 {
@@ -103,23 +102,14 @@ void TWinControl::Paint(TCanvas& canvas) { canvas.FillRect(::Bounds(0, 0, Width(
 namespace {
 
 // Sets a canvas's clip rectangle for one paint, within the one it has, and puts that back after.
-// Given a place, it instead makes a recording canvas stand for a control's own buffer: moved there
-// and clipped to r alone, as that buffer would be.
 class TClipScope {
 public:
-    TClipScope(TCanvas& canvas, const TRect& r, std::optional<TPoint> place = std::nullopt)
-        : canvas_(canvas), origin_(canvas.Origin()), had_(canvas.Clipped()), old_(canvas.ClipRect())
+    TClipScope(TCanvas& canvas, const TRect& r) : canvas_(canvas), had_(canvas.Clipped()), old_(canvas.ClipRect())
     {
-        if (place) {
-            canvas_.SetOrigin(Point(origin_.X + place->X, origin_.Y + place->Y));
-            canvas_.SetClipRect(r);
-        } else {
-            canvas_.SetClipRect(canvas_.Clip(r));
-        }
+        canvas_.SetClipRect(canvas_.Clip(r));
     }
     ~TClipScope()
     {
-        canvas_.SetOrigin(origin_);
         if (had_) {
             canvas_.SetClipRect(old_);
         } else {
@@ -131,7 +121,6 @@ public:
 
 private:
     TCanvas& canvas_;
-    TPoint origin_;
     bool had_;
     TRect old_;
 };
@@ -140,19 +129,6 @@ TRect Moved(const TRect& r, int32_t dx, int32_t dy) { return Bounds(r.Left + dx,
 
 }  // namespace
 
-bool TWinControl::RecordPaint(TPaintRecord& record, const TRect& area)
-{
-    const TRect part = Intersection(area, ::Bounds(0, 0, Width(), Height()));
-    record.Start(part);
-    if (part.IsEmpty()) {
-        return false;
-    }
-    TCanvas canvas;
-    canvas.SetRecord(&record);
-    PaintTree(canvas, Point(0, 0), part);
-    return record.Usable();
-}
-
 void TWinControl::PaintTree(TCanvas& canvas, TPoint origin, const TRect& area)
 {
     const TRect whole = ::Bounds(0, 0, Width(), Height());
@@ -160,17 +136,9 @@ void TWinControl::PaintTree(TCanvas& canvas, TPoint origin, const TRect& area)
     if (part.IsEmpty()) {
         return;
     }
-    // A recording canvas stands for every buffer: each control's drawing lands where its buffer
-    // would be copied to. Else the control is painted straight onto a bitmap of its own size, or
-    // onto the buffer kept for it.
-    const bool recording = canvas.Recording();
-    std::optional<TClipScope> place;
-    if (recording) {
-        place.emplace(canvas, part, origin);
-    }
-    TSurface* target = recording ? nullptr : canvas.Handle();
-    const bool direct = recording ||
-                        (origin == Point(0, 0) && target && target->Pixels() && target->Bounds() == whole);
+    // The control is painted straight onto a bitmap of its own size, or onto the buffer kept for it.
+    TSurface* target = canvas.Handle();
+    const bool direct = origin == Point(0, 0) && target && target->Pixels() && target->Bounds() == whole;
     if (!direct) {
         paintBuffer_.SetSize(Width(), Height());
     }
@@ -187,11 +155,6 @@ void TWinControl::PaintTree(TCanvas& canvas, TPoint origin, const TRect& area)
         const TRect inChild = Moved(shown, -child->Left(), -child->Top());
         if (auto* holder = dynamic_cast<TWinControl*>(child)) {
             holder->PaintTree(own, Point(child->Left(), child->Top()), inChild);
-            continue;
-        }
-        if (recording) {
-            const TClipScope childPlace(own, inChild, Point(child->Left(), child->Top()));
-            child->Paint(own);
             continue;
         }
         TBitmap& buffer = child->paintBuffer_;
@@ -225,7 +188,7 @@ TBitmap* TPicture::Bitmap()
 
 void TPicture::SetBitmap(TBitmap* bitmap)
 {
-    // The bitmap is kept and made a copy again, which shares the pixels, so a change makes nothing new.
+    // The bitmap is kept and made a copy again, so a change of frame makes no new bitmap.
     if (!bitmap) {
         graphic_.reset();
     } else {

@@ -84,9 +84,6 @@ public:
     // Paints this control and its children, each in its own place, onto canvas at origin: only
     // the part area (client coordinates) of it, and only the children that reach into that part.
     void PaintTree(TCanvas& canvas, TPoint origin, const TRect& area);
-    // Records what PaintTree would draw of the part area (client coordinates) instead of drawing it;
-    // true when the record tells every pixel of that part.
-    bool RecordPaint(TPaintRecord& record, const TRect& area);
     // Marks part of this control (client coordinates) for repaint; a window passes it to the platform.
     virtual void InvalidateRect(const TRect& r);
 
@@ -96,8 +93,7 @@ private:
     std::vector<TControl*> controls_;
 };
 
-// Holds one graphic; assigning a bitmap makes it a copy of that bitmap, sharing its pixels until
-// either is drawn on.
+// Holds one graphic; assigning a bitmap makes it a copy of that bitmap.
 class TPicture : public TObject {
 public:
     TBitmap* Bitmap();

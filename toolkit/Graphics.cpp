@@ -1,6 +1,5 @@
 #include "toolkit/Graphics.h"
 
-#include <atomic>
 #include <stdexcept>
 
 #include "base/Exception.h"
@@ -26,14 +25,6 @@ TPixelBuffer Stretch(TPixelBuffer& src, int32_t width, int32_t height)
 
 // One pixel of the caller's, as pixels to copy to or from.
 TPixelView OnePixel(TColor32& pixel) { return TPixelView{1, 1, 1, &pixel}; }
-
-TRect Moved(const TRect& r, TPoint by) { return Bounds(r.Left + by.X, r.Top + by.Y, r.Width(), r.Height()); }
-
-uint64_t NextContentId()
-{
-    static std::atomic<uint64_t> last{0};
-    return last.fetch_add(1, std::memory_order_relaxed) + 1;
-}
 
 // src drawn with its top-left at (x, y): pixels of the key colour keep the destination, every
 // other pixel replaces it.
@@ -61,29 +52,7 @@ void DrawExceptKey(TCanvas& canvas, int32_t x, int32_t y, const TPixelView& src,
 
 }  // namespace
 
-TSurface* TCanvas::Handle() const
-{
-    if (record_) {
-        // Whatever is drawn on the surface itself would pass the record by.
-        record_->Fail();
-        return nullptr;
-    }
-    if (owner_) {
-        owner_->OwnPixels();
-    }
-    return handle_;
-}
-
 TSurface& TCanvas::Target() const
-{
-    TSurface* surface = Handle();
-    if (!surface) {
-        throw Exception("Canvas does not allow drawing");
-    }
-    return *surface;
-}
-
-TSurface& TCanvas::Source() const
 {
     if (!handle_) {
         throw Exception("Canvas does not allow drawing");
@@ -97,21 +66,8 @@ void TCanvas::CopyRect(const TRect& wholeDest, TCanvas& source, const TRect& who
     if (dest.IsEmpty() || wholeSrc.IsEmpty()) {
         return;
     }
-    if (source.record_ || (record_ && (!source.owner_ || !source.handle_))) {
-        // A recording has no pixels to give, and the pixels of a surface not a bitmap's have no
-        // number to record.
-        (record_ ? record_ : source.record_)->Fail();
-        return;
-    }
-    if (record_) {
-        const TBitmap& from = *source.owner_;
-        record_->Add(TPaintRecord::TOp{TPaintRecord::TKind::Copy, Moved(dest, origin_), Moved(wholeDest, origin_),
-                                       wholeSrc, 0, from.surface_},
-                     from.contentId_);
-        return;
-    }
     TSurface& to = Target();
-    TSurface& from = source.Source();
+    TSurface& from = source.Target();
     if (wholeDest.Width() != wholeSrc.Width() || wholeDest.Height() != wholeSrc.Height()) {
         TPixelBuffer grabbed(wholeSrc.Width(), wholeSrc.Height());
         from.ReadPixels(wholeSrc, grabbed.View(), Point(0, 0));
@@ -145,13 +101,6 @@ void TCanvas::Draw(int32_t x, int32_t y, const TGraphic* graphic)
 
 void TCanvas::FillRect(const TRect& r, TColor32 color)
 {
-    if (record_) {
-        const TRect clip = Clip(r);
-        if (!clip.IsEmpty()) {
-            record_->Add(TPaintRecord::TOp{TPaintRecord::TKind::Fill, Moved(clip, origin_), {}, {}, color, {}}, 0);
-        }
-        return;
-    }
     TSurface& surface = Target();
     const TRect clip = Intersection(Clip(r), surface.Bounds());
     if (clip.IsEmpty()) {
@@ -173,23 +122,14 @@ void TCanvas::FillRect(const TRect& r, TColor32 color)
 
 TColor32 TCanvas::Pixel(int32_t x, int32_t y) const
 {
-    if (record_) {
-        // What a recording holds is known only once it is replayed.
-        record_->Fail();
-        return 0;
-    }
     TColor32 pixel = 0;
-    Source().ReadPixels(Bounds(x, y, 1, 1), OnePixel(pixel), Point(0, 0));
+    Target().ReadPixels(Bounds(x, y, 1, 1), OnePixel(pixel), Point(0, 0));
     return pixel;
 }
 
 void TCanvas::SetPixel(int32_t x, int32_t y, TColor32 color)
 {
     if (Clip(Bounds(x, y, 1, 1)).IsEmpty()) {
-        return;
-    }
-    if (record_) {
-        FillRect(Bounds(x, y, 1, 1), color);
         return;
     }
     Target().WritePixels(Point(x, y), OnePixel(color), Bounds(0, 0, 1, 1));
@@ -213,21 +153,8 @@ std::unique_ptr<TSurface> NewSurface(int32_t width, int32_t height)
 
 }  // namespace
 
-TBitmap::TBitmap() { canvas_.owner_ = this; }
+TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
-
-void TBitmap::OwnPixels() const
-{
-    // Whoever asks for the pixels to write may change any of them.
-    contentId_ = NextContentId();
-    if (!surface_ || surface_.use_count() == 1) {
-        return;
-    }
-    std::shared_ptr<TSurface> own = NewSurface(width_, height_);
-    CopyPixels(*own->Pixels(), Point(0, 0), *surface_->Pixels(), Bounds(0, 0, width_, height_));
-    surface_ = std::move(own);
-    canvas_.handle_ = surface_.get();
-}
 
 void TBitmap::SetSize(int32_t width, int32_t height)
 {
@@ -236,7 +163,7 @@ void TBitmap::SetSize(int32_t width, int32_t height)
     if (width == width_ && height == height_) {
         return;
     }
-    std::shared_ptr<TSurface> next;
+    std::unique_ptr<TSurface> next;
     if (width > 0 && height > 0) {
         next = NewSurface(width, height);
         if (surface_) {
@@ -244,45 +171,31 @@ void TBitmap::SetSize(int32_t width, int32_t height)
         }
     }
     surface_ = std::move(next);
-    contentId_ = NextContentId();
     width_ = width;
     height_ = height;
     canvas_.SetHandle(surface_.get());
 }
 
-TPixelView TBitmap::Pixels() const
-{
-    OwnPixels();
-    return PixelsForReading();
-}
-
-TPixelView TBitmap::PixelsForReading() const { return surface_ ? *surface_->Pixels() : TPixelView{}; }
+TPixelView TBitmap::Pixels() const { return surface_ ? *surface_->Pixels() : TPixelView{}; }
 
 void TBitmap::Assign(const TBitmap& source)
 {
     if (&source == this) {
         return;
     }
-    surface_ = source.surface_;
-    contentId_ = source.contentId_;
-    width_ = source.width_;
-    height_ = source.height_;
-    canvas_.SetHandle(surface_.get());
+    SetSize(source.width_, source.height_);
+    if (surface_) {
+        CopyPixels(*surface_->Pixels(), Point(0, 0), *source.surface_->Pixels(), Bounds(0, 0, width_, height_));
+    }
     SetTransparent(source.Transparent());
     autoTransparentColor_ = source.autoTransparentColor_;
     transparentColor_ = source.transparentColor_;
 }
 
-bool TBitmap::DrawsLike(const TBitmap& other) const
-{
-    return SharesPixelsWith(other) && Transparent() == other.Transparent() &&
-           (!Transparent() || TransparentColor() == other.TransparentColor());
-}
-
 TColor32 TBitmap::TransparentColor() const
 {
     if (autoTransparentColor_) {
-        return width_ > 0 && height_ > 0 ? PixelsForReading().At(0, height_ - 1) : kWhite;
+        return width_ > 0 && height_ > 0 ? Pixels().At(0, height_ - 1) : kWhite;
     }
     return transparentColor_;
 }
@@ -303,98 +216,5 @@ void TBitmap::DrawOn(TCanvas& canvas, int32_t x, int32_t y) const
         canvas.CopyRect(Bounds(x, y, width_, height_), canvas_, frame);
         return;
     }
-    if (canvas.record_) {
-        canvas.record_->Add(TPaintRecord::TOp{TPaintRecord::TKind::CopyExceptKey,
-                                              Moved(canvas.Clip(Bounds(x, y, width_, height_)), canvas.origin_),
-                                              Moved(Bounds(x, y, width_, height_), canvas.origin_), {},
-                                              TransparentColor(), surface_},
-                            contentId_);
-        return;
-    }
-    DrawExceptKey(canvas, x, y, PixelsForReading(), TransparentColor());
-}
-
-namespace {
-
-void Mix(uint64_t& hash, uint64_t word)
-{
-    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-    hash ^= hash >> 29;
-}
-
-void MixRect(uint64_t& hash, const TRect& r)
-{
-    Mix(hash, (static_cast<uint64_t>(static_cast<uint32_t>(r.Left)) << 32) | static_cast<uint32_t>(r.Top));
-    Mix(hash, (static_cast<uint64_t>(static_cast<uint32_t>(r.Right)) << 32) | static_cast<uint32_t>(r.Bottom));
-}
-
-}  // namespace
-
-void TPaintRecord::Start(const TRect& part)
-{
-    Clear();
-    part_ = part;
-    usable_ = true;
-    signature_ = 0x6A09E667F3BCC908ull;
-    MixRect(signature_, part);
-}
-
-void TPaintRecord::Clear()
-{
-    ops_.clear();
-    usable_ = false;
-}
-
-void TPaintRecord::Add(TOp op, uint64_t content)
-{
-    op.Clip = Intersection(op.Clip, part_);
-    if (!usable_ || op.Clip.IsEmpty()) {
-        return;
-    }
-    const bool fillsAll = op.Kind == TKind::Fill && op.Clip == part_;
-    // What lay beneath the first operation is not recorded, so it must cover all of it.
-    if (ops_.empty() && !fillsAll) {
-        Fail();
-        return;
-    }
-    Mix(signature_, static_cast<uint64_t>(op.Kind) | (static_cast<uint64_t>(op.Colour) << 8));
-    MixRect(signature_, op.Clip);
-    if (op.Kind != TKind::Fill) {
-        MixRect(signature_, op.Dest);
-        MixRect(signature_, op.Source);
-        Mix(signature_, content);
-    }
-    // A fill of the whole part hides all drawn before it, as a panel's background hides the form's,
-    // so a replay need not draw that.
-    if (fillsAll) {
-        ops_.clear();
-    }
-    ops_.push_back(std::move(op));
-}
-
-void TPaintRecord::Replay(TCanvas& canvas) const
-{
-    const bool hadClip = canvas.Clipped();
-    const TRect oldClip = canvas.ClipRect();
-    for (const TOp& op : ops_) {
-        canvas.SetClipRect(hadClip ? Intersection(op.Clip, oldClip) : op.Clip);
-        switch (op.Kind) {
-        case TKind::Fill:
-            canvas.FillRect(op.Clip, op.Colour);
-            break;
-        case TKind::Copy: {
-            TCanvas source(op.Pixels.get());
-            canvas.CopyRect(op.Dest, source, op.Source);
-            break;
-        }
-        case TKind::CopyExceptKey:
-            DrawExceptKey(canvas, op.Dest.Left, op.Dest.Top, *op.Pixels->Pixels(), op.Colour);
-            break;
-        }
-    }
-    if (hadClip) {
-        canvas.SetClipRect(oldClip);
-    } else {
-        canvas.ClearClipRect();
-    }
+    DrawExceptKey(canvas, x, y, Pixels(), TransparentColor());
 }

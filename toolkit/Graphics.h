@@ -8,7 +8,6 @@
 
 class TBitmap;
 class TCanvas;
-class TPaintRecord;
 
 // Something a canvas can draw at its own size: a bitmap here, and what a picture holds.
 class TGraphic {
@@ -39,8 +38,7 @@ public:
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
 
-    // The surface, for drawing on it: a bitmap's pixels become its own first.
-    TSurface* Handle() const;
+    TSurface* Handle() const { return handle_; }
     void SetHandle(TSurface* handle) { handle_ = handle; }
 
     // A plain source copy of source's srcRect into dest, stretched when the sizes differ; a
@@ -68,66 +66,15 @@ public:
     // r, cut to the clip rectangle when one is set.
     TRect Clip(const TRect& r) const { return clipped_ ? Intersection(r, clip_) : r; }
 
-    // While a record is set, the canvas draws nothing and has no surface: each drawing call is
-    // written into the record instead, moved by the origin into the record's coordinates.
-    void SetRecord(TPaintRecord* record) { record_ = record; }
-    bool Recording() const { return record_ != nullptr; }
-    TPoint Origin() const { return origin_; }
-    void SetOrigin(TPoint origin) { origin_ = origin; }
-
 private:
-    friend class TBitmap;
-    // The surface drawn on, and the one read from, which a bitmap may share with its copies.
+    // The surface; throws when there is none.
     TSurface& Target() const;
-    TSurface& Source() const;
     TSurface* handle_ = nullptr;
-    TBitmap* owner_ = nullptr;  // the bitmap whose canvas this is
     TRect clip_;
     bool clipped_ = false;
-    TPaintRecord* record_ = nullptr;
-    TPoint origin_;
 };
 
-// What a paint drew, as a list of drawing operations cut to where they land, and one number for
-// all of them: two records with equal signatures draw the same pixels, so a picture made once can
-// stand for every paint that records alike. The bitmaps drawn are held, so what is replayed is what
-// was recorded even if they are drawn on, or freed, meanwhile.
-class TPaintRecord {
-public:
-    // Starts a record of a paint that must leave every pixel of part settled.
-    void Start(const TRect& part);
-    // Whether the record tells every pixel of its part: each operation was written exactly and the
-    // first one fills the whole part.
-    bool Usable() const { return usable_ && !ops_.empty(); }
-    uint64_t Signature() const { return signature_; }
-    // Draws the operations onto canvas, in the record's coordinates.
-    void Replay(TCanvas& canvas) const;
-    // Lets go of the bitmaps held; the room for operations is kept for the next record.
-    void Clear();
-
-private:
-    friend class TCanvas;
-    friend class TBitmap;
-    enum class TKind : uint8_t { Fill, Copy, CopyExceptKey };
-    struct TOp {
-        TKind Kind;
-        TRect Clip;  // where it lands: nothing outside is touched
-        TRect Dest;  // Copy: the whole destination; CopyExceptKey: the bitmap's place
-        TRect Source;
-        TColor32 Colour;  // Fill: the colour; CopyExceptKey: the key
-        std::shared_ptr<TSurface> Pixels;
-    };
-    void Add(TOp op, uint64_t content);
-    // Something was drawn that a record cannot tell: the paint must be made for real.
-    void Fail() { usable_ = false; }
-    std::vector<TOp> ops_;
-    TRect part_;
-    uint64_t signature_ = 0;
-    bool usable_ = false;
-};
-
-// An off-screen bitmap with its own canvas. New pixels are white; resizing keeps what fits. A copy
-// made by Assign shares the pixels of its source until either is drawn on.
+// An off-screen bitmap with its own canvas. New pixels are white; resizing keeps what fits.
 class TBitmap : public TGraphic {
 public:
     TBitmap();
@@ -142,39 +89,25 @@ public:
     void SetSize(int32_t width, int32_t height);
 
     TCanvas* Canvas() { return &canvas_; }
-    // The pixels, for code that reads or fills them directly; they become this bitmap's own first.
+    // The pixels, for code that reads or fills them directly.
     TPixelView Pixels() const;
-    // The pixels for reading only, perhaps shared with copies of this bitmap: writing them is a fault.
-    TPixelView PixelsForReading() const;
 
     // Makes this bitmap a copy of source: size, pixels and transparency.
     void Assign(const TBitmap& source);
-    // Whether both hold the very same pixels, as a copy does until either is drawn on.
-    bool SharesPixelsWith(const TBitmap& other) const { return surface_ && surface_ == other.surface_; }
-    // Whether drawing either gives the same picture, known without a look at a pixel: both hold the
-    // very same pixels and leave the same ones out.
-    bool DrawsLike(const TBitmap& other) const;
 
     // With transparency on, pixels of this colour are left out when the bitmap is drawn. The
     // automatic colour is that of the bottom-left pixel, read when asked.
     TColor32 TransparentColor() const;
     void SetTransparentColor(TColor32 color);
     bool AutoTransparentColor() const { return autoTransparentColor_; }
-    // A number for what the pixels hold now: it changes whenever they may have changed and is never
-    // given to other pixels, and a copy made by Assign has its source's.
-    uint64_t ContentId() const { return contentId_; }
 
     void DrawOn(TCanvas& canvas, int32_t x, int32_t y) const override;
 
 private:
-    friend class TCanvas;
-    // Gives this bitmap pixels of its own when it shares them, before they are written.
-    void OwnPixels() const;
     int32_t width_ = 0;
     int32_t height_ = 0;
-    mutable std::shared_ptr<TSurface> surface_;  // shared between copies until one is drawn on
+    std::unique_ptr<TSurface> surface_;
     mutable TCanvas canvas_;  // drawing through it changes the pixels, not the bitmap object
-    mutable uint64_t contentId_ = 0;
     bool autoTransparentColor_ = true;
     TColor32 transparentColor_ = 0;
 };

@@ -10,7 +10,7 @@ packages=(
     xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick openbox picom
     weston xwayland sway grim
     fonts-wine fonts-wqy-microhei fonts-dejavu-core
-    libx11-dev libx11-xcb-dev libxext-dev libxfixes-dev libxft-dev libfontconfig-dev libxtst-dev libxi-dev libxrandr-dev
+    libx11-dev libxext-dev libxfixes-dev libxft-dev libfontconfig-dev libxtst-dev libxrandr-dev
     cppcheck clang-tidy time
     dpkg-dev file lintian appstream
     strace oneko xpenguins

@@ -34,32 +34,20 @@ private:
 
 }  // namespace
 
-// Where a picture drawn leaves its transparent pixels out, the picture shown there is the background
-// saved with it, and the screen needs no comparing there; a copy of the picture, sharing its pixels,
-// tells when the same picture comes again.
-struct TScreenDisplay::TOpaqueBox {
-    TBitmap Copy;
-    TRect Box;  // the picture's pixels that are not left out lie inside it
-};
-
 TScreenDisplay::TScreenDisplay(const TWalker& walker) : TSpriteDisplay(walker) {}
 TScreenDisplay::~TScreenDisplay() = default;
 
 // The smallest rectangle, in the picture's coordinates, holding every pixel of picture that a draw
-// does not leave out.
+// does not leave out: outside it the picture shown is the background saved with it, and the screen
+// needs no comparing there.
 TRect TScreenDisplay::OpaqueBox(const TGraphic* picture)
 {
     const auto* bitmap = dynamic_cast<const TBitmap*>(picture);
     if (!picture || !bitmap || !bitmap->Transparent()) {
         return picture ? Bounds(0, 0, picture->Width(), picture->Height()) : TRect{};
     }
-    for (const auto& kept : opaqueBoxes_) {
-        if (kept->Copy.DrawsLike(*bitmap)) {
-            return kept->Box;
-        }
-    }
     const TColor32 key = bitmap->TransparentColor();
-    const TPixelView pixels = bitmap->PixelsForReading();
+    const TPixelView pixels = bitmap->Pixels();
     TRect box{pixels.Width, pixels.Height, 0, 0};
     for (int32_t y = 0; y < pixels.Height; ++y) {
         const TColor32* row = pixels.Row(y);
@@ -70,14 +58,6 @@ TRect TScreenDisplay::OpaqueBox(const TGraphic* picture)
             }
         }
     }
-    // The walker's frames and a few more; an older picture is looked at again should it come back.
-    const size_t kept = 8;
-    if (opaqueBoxes_.size() == kept) {
-        opaqueBoxes_.erase(opaqueBoxes_.begin());
-    }
-    opaqueBoxes_.push_back(std::make_unique<TOpaqueBox>());
-    opaqueBoxes_.back()->Copy.Assign(*bitmap);
-    opaqueBoxes_.back()->Box = box;
     return box;
 }
 
@@ -103,7 +83,6 @@ void TScreenDisplay::FreeBuffers()
     WorkBitmap.reset();
     BackBitmap.reset();
     ShownBitmap.reset();
-    opaqueBoxes_.clear();
 }
 
 // WorkBitmap holds what the screen shows now in the sprite rectangle at captureAt. Within area, a
@@ -130,8 +109,8 @@ void TScreenDisplay::KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt
     const TRect inCapture = RectRelativeTo(part, captureAt);
     const TRect inSaved = RectRelativeTo(part, walker_.LastPos);
     const TPixelView capture = WorkBitmap->Pixels();
-    const TPixelView saved = BackBitmap->PixelsForReading();
-    const TPixelView shown = ShownBitmap->PixelsForReading();
+    const TPixelView saved = BackBitmap->Pixels();
+    const TPixelView shown = ShownBitmap->Pixels();
     if (error == 0) {
         for (int32_t row = 0; row < part.Height(); ++row) {
             ReplaceRowWhereEqual(capture.Row(inCapture.Top + row) + inCapture.Left,

@@ -41,22 +41,20 @@ public:
     // window to repaint the whole screen, which wipes anything else of the walker's.
     void WipeScreen() override;
 
-    // Frees WorkBitmap, then BackBitmap, then ShownBitmap, and lets go of the pictures drawn.
+    // Frees WorkBitmap, then BackBitmap, then ShownBitmap.
     void FreeBuffers() override;
 
     static TRect RectRelativeTo(const TRect& r, TPoint p);
 
 private:
-    struct TOpaqueBox;
     bool HasBuffers() const { return BackBitmap && WorkBitmap && ShownBitmap; }
     void KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt);
     void CaptureWithoutPicture();
     void Draw(const TGraphic* picture);
     void Lost(const Exception& failure);
-    TRect OpaqueBox(const TGraphic* picture);
+    static TRect OpaqueBox(const TGraphic* picture);
     bool drawn_ = false;  // a picture of the walker is at LastPos, and ShownBitmap holds it
     TRect shownDiffers_;  // outside it (in the buffers' coordinates) ShownBitmap equals BackBitmap
-    std::vector<std::unique_ptr<TOpaqueBox>> opaqueBoxes_;  // of the pictures drawn lately
     std::vector<std::string> reported_;  // the failures of the screen said so far, each once
     TCanvas screenCanvas_;  // what ScreenCanvas points to while an operation holds the screen
 };

@@ -8,23 +8,24 @@
 #include "toolkit/Graphics.h"
 #include "walker/Walker.h"
 
-// A picture handed to the window. Its copy shares the pixels of the bitmap it came from, so it costs
-// no memory of its own, and it keeps them as they were however that bitmap is drawn on later.
+// A picture handed to the window: a copy of the bitmap it came from, kept as it was however that
+// bitmap is drawn on later.
 struct TWindowDisplay::TPicture {
     TBitmap Copy;
-    TColor32 Transparent = 0;
     int Number = -1;
 };
 
 namespace {
 
-bool SamePixels(const TBitmap& a, const TBitmap& b)
+// Whether drawing either gives the same picture: the same pixels, and the same of them left out.
+bool DrawsAlike(const TBitmap& a, const TBitmap& b)
 {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) {
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.Transparent() != b.Transparent() ||
+        (a.Transparent() && a.TransparentColor() != b.TransparentColor())) {
         return false;
     }
-    const TPixelView one = a.PixelsForReading();
-    const TPixelView other = b.PixelsForReading();
+    const TPixelView one = a.Pixels();
+    const TPixelView other = b.Pixels();
     const size_t bytes = static_cast<size_t>(one.Width) * sizeof(TColor32);
     for (int32_t y = 0; y < one.Height; ++y) {
         if (std::memcmp(one.Row(y), other.Row(y), bytes) != 0) {
@@ -70,22 +71,14 @@ void TWindowDisplay::CreateBuffers()
 // drawing would draw them on a background.
 int TWindowDisplay::PictureNumber(const TBitmap& bitmap)
 {
-    // The frames shown in turn are copies of the same few bitmaps, found without a look at a pixel.
     for (const auto& kept : pictures_) {
-        if (kept->Copy.DrawsLike(bitmap)) {
+        if (DrawsAlike(kept->Copy, bitmap)) {
             return kept->Number;
         }
     }
-    const TPixelView pixels = bitmap.PixelsForReading();
+    const TPixelView pixels = bitmap.Pixels();
     const TColor32 transparent =
         bitmap.Transparent() ? bitmap.TransparentColor() & 0x00FFFFFF : UnusedColour(pixels);
-    for (const auto& kept : pictures_) {
-        if (kept->Transparent == transparent && SamePixels(kept->Copy, bitmap)) {
-            // The same pixels in other memory: shared from now on, they are found at once next time.
-            kept->Copy.Assign(bitmap);
-            return kept->Number;
-        }
-    }
     auto added = std::make_unique<TPicture>();
     if (pixels.Width == walker_.SpriteWidth && pixels.Height == walker_.SpriteHeight) {
         added->Number = window_->AddPicture(pixels, transparent);
@@ -95,7 +88,6 @@ int TWindowDisplay::PictureNumber(const TBitmap& bitmap)
         added->Number = window_->AddPicture(fitted.View(), transparent);
     }
     added->Copy.Assign(bitmap);
-    added->Transparent = transparent;
     pictures_.push_back(std::move(added));
     return pictures_.back()->Number;
 }

@@ -6,7 +6,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xlibint.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -32,29 +31,20 @@ static void Step(Display* display, int* x, int* y, int pointerY)
     *y += pointerY > *y ? 2 : (pointerY < *y ? -2 : 0);
 }
 
-/* What a tick's program does with an event; NULL for a program that wants none of them. */
-typedef void (*THandler)(Display* display, XEvent* event, void* context);
-
-/* Sleeps until due, handing what the server sends meanwhile to handle, as a program's loop would; the
- * connection is read only when the wait found it readable. */
-static void WaitForTick(Display* display, double due, THandler handle, void* context)
+/* Sleeps until due, reading what the server sends meanwhile, as a program's loop would. */
+static void WaitForTick(Display* display, double due)
 {
     for (;;) {
-        while (XEventsQueued(display, QueuedAlready)) {
+        while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
-            if (handle) {
-                handle(display, &event, context);
-            }
         }
         const double left = due - NowMs();
         if (left <= 0) {
             return;
         }
         struct pollfd wait = {ConnectionNumber(display), POLLIN, 0};
-        if (poll(&wait, 1, (int)(left + 0.999)) > 0 && (wait.revents & POLLIN)) {
-            XEventsQueued(display, QueuedAfterReading);
-        }
+        poll(&wait, 1, (int)(left + 0.999));
     }
 }
 
@@ -134,15 +124,6 @@ static Display* OpenOrDie(int argc, char** argv, TFrames* frames)
         exit(1);
     }
     return display;
-}
-
-/* Sends what Xlib holds without the read XFlush makes after it, as the walker does: nothing is
- * read but when the wait found the connection readable. */
-static void Send(Display* display)
-{
-    LockDisplay(display);
-    _XSend(display, NULL, 0);
-    UnlockDisplay(display);
 }
 
 /* A pixmap of a frame's size holding the pixel values given: a frame's colours, or at depth 1 its mask. */

@@ -1,7 +1,8 @@
 /* The least X work of a tick that draws on the screen: the pixels under the next place copied on the
  * server into a pixmap of shared memory, the pointer asked after them as the one round trip, the
  * picture composed over them in that memory and copied back, the strip left behind repainted by a
- * window mapped and unmapped over it, the preview and the title. */
+ * window mapped and unmapped over it, the preview and the title. (The walker reads the pixels with
+ * XShmGetImage and then asks for the pointer: two round trips where this has one.) */
 #include "bench/bare/common_x11.h"
 
 #include <X11/extensions/XShm.h>
@@ -57,7 +58,7 @@ int main(int argc, char** argv)
     int x = 700, y = 300, lastX = x, lastY = y, frame = 0;
     double due = NowMs() + kTickMs;
     for (;;) {
-        WaitForTick(display, due, NULL, NULL);
+        WaitForTick(display, due);
         due += kTickMs;
         frame = (frame + 1) % kFrames;
         XCopyArea(display, root, work, screen, x, y, kWidth, kHeight, 0, 0);
@@ -103,7 +104,7 @@ int main(int argc, char** argv)
             }
         }
         ShowInControl(display, &control, previews[frame], x, y);
-        Send(display);
+        XFlush(display);
         lastX = x;
         lastY = y;
         Step(display, &x, &y, pointerY);

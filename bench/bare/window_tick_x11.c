@@ -1,55 +1,9 @@
-/* The least X work of a tick that shows the picture in a window of its own, cut to shape: the
- * picture's window, inside a frame of the screen's size, unmapped while its background and place and
- * the frame's shape change, and mapped again; the preview and the title. The pointer is followed
- * without a question: XInput 2 tells of each motion, with its place where the pointer is over the
- * root, and only a motion told without one makes the next tick ask. */
+/* The least X work of a tick that shows the picture in a window of its own, cut to shape: the pointer
+ * asked, the picture's window, inside a frame of the screen's size, unmapped while its background and
+ * place and the frame's shape change, and mapped again; the preview and the title. */
 #include "bench/bare/common_x11.h"
 
-#include <X11/extensions/XInput2.h>
 #include <X11/extensions/shape.h>
-
-typedef struct {
-    int Opcode;
-    int PointerY;
-    int Ask;  /* a motion came with no place: the next tick asks where the pointer is */
-} TPointer;
-
-static void HandleMotion(Display* display, XEvent* event, void* context)
-{
-    TPointer* pointer = (TPointer*)context;
-    XGenericEventCookie* cookie = &event->xcookie;
-    if (event->type != GenericEvent || cookie->extension != pointer->Opcode || !XGetEventData(display, cookie)) {
-        return;
-    }
-    if (cookie->evtype == XI_Motion) {
-        pointer->PointerY = (int)((const XIDeviceEvent*)cookie->data)->root_y;
-        pointer->Ask = 0;
-    } else if (cookie->evtype == XI_RawMotion) {
-        pointer->Ask = 1;
-    }
-    XFreeEventData(display, cookie);
-}
-
-/* Every motion of the pointer told of: raw motions wherever it is, and motions with a place over the root. */
-static int WatchPointer(Display* display, Window root)
-{
-    int opcode = 0;
-    int events = 0;
-    int errors = 0;
-    int major = 2;
-    int minor = 2;
-    if (!XQueryExtension(display, "XInputExtension", &opcode, &events, &errors) ||
-        XIQueryVersion(display, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2)) {
-        fprintf(stderr, "needs XInput 2.2\n");
-        exit(1);
-    }
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {0};
-    XISetMask(bits, XI_RawMotion);
-    XISetMask(bits, XI_Motion);
-    XIEventMask mask = {XIAllMasterDevices, (int)sizeof bits, bits};
-    XISelectEvents(display, root, &mask, 1);
-    return opcode;
-}
 
 int main(int argc, char** argv)
 {
@@ -86,26 +40,23 @@ int main(int argc, char** argv)
         masks[k] = MakePicture(display, root, 1, frames.Covers[k]);
     }
     XMapRaised(display, frame);
-    TPointer pointer = {WatchPointer(display, root), 300, 1};
     XSync(display, False);
 
     int x = 700;
     int y = 300;
+    int pointerY = y;
     int shown = 0;
     double due = NowMs() + kTickMs;
     for (;;) {
-        WaitForTick(display, due, HandleMotion, &pointer);
+        WaitForTick(display, due);
         due += kTickMs;
-        if (pointer.Ask) {
-            Window seenRoot = None;
-            Window child = None;
-            int rootX = 0;
-            int windowX = 0;
-            int windowY = 0;
-            unsigned int buttons = 0;
-            XQueryPointer(display, root, &seenRoot, &child, &rootX, &pointer.PointerY, &windowX, &windowY, &buttons);
-            pointer.Ask = 0;
-        }
+        Window seenRoot = None;
+        Window child = None;
+        int rootX = 0;
+        int windowX = 0;
+        int windowY = 0;
+        unsigned int buttons = 0;
+        XQueryPointer(display, root, &seenRoot, &child, &rootX, &pointerY, &windowX, &windowY, &buttons);
         shown = (shown + 1) % kFrames;
         XUnmapWindow(display, picture);
         XSetWindowBackgroundPixmap(display, picture, colours[shown]);
@@ -113,7 +64,7 @@ int main(int argc, char** argv)
         XShapeCombineMask(display, frame, ShapeBounding, x, y, masks[shown], ShapeSet);
         XMapWindow(display, picture);
         ShowInControl(display, &control, colours[shown], x, y);
-        Send(display);
-        Step(display, &x, &y, pointer.PointerY);
+        XFlush(display);
+        Step(display, &x, &y, pointerY);
     }
 }

@@ -5,7 +5,6 @@
 
 #include "base/Exception.h"
 #include "base/Format.h"
-#include "desktop/KeptSlots.h"
 #include "desktop/MemorySurface.h"
 #include "desktop/RectListRegion.h"
 #include "desktop/SpriteWindow.h"
@@ -77,20 +76,10 @@ private:
     int id_;
 };
 
-namespace {
-
-// Each tick opens one and closes it; its memory is kept for the next.
-TKeptSlots<64, 1> contextSlot;
-
-}  // namespace
-
 class TSimDesktop::TScreenContext : public TSurface {
 public:
     explicit TScreenContext(TSimDesktop& owner) : owner_(owner) { ++owner_.openContexts_; }
     ~TScreenContext() override { --owner_.openContexts_; }
-
-    static void* operator new(std::size_t size) { return contextSlot.Allocate(size); }
-    static void operator delete(void* p) noexcept { contextSlot.Free(p); }
 
     TRect Bounds() const override { return owner_.screen_.View().Bounds(); }
 

@@ -1,18 +1,15 @@
 #include "desktop/x11/X11Desktop.h"
 
 #include <cstddef>
-#include <new>
 #include <optional>
 #include <vector>
 
 #include "base/Exception.h"
 #include "base/Format.h"
-#include "desktop/KeptSlots.h"
 #include "desktop/MemorySurface.h"
 #include "desktop/RectListRegion.h"
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
-#include "desktop/x11/X11PointerWatch.h"
 #include "desktop/x11/X11SpriteWindow.h"
 #include "desktop/x11/X11Xwayland.h"
 
@@ -41,7 +38,6 @@ struct TX11Desktop::TConnection {
           Refresh(Connection.Get(), CreateRefreshWindow(Connection.Get(), Root))
     {
         Connection.Check("Creating the window that asks for repaints");
-        Pointer.emplace(Connection, ScreenNumber);
     }
 
     Display* Get() const { return Connection.Get(); }
@@ -56,7 +52,6 @@ struct TX11Desktop::TConnection {
     Visual* RootVisual;
     int Depth;
     ScopedXWindow Refresh;
-    std::optional<TX11PointerWatch> Pointer;
     std::vector<TX11SpriteWindow*> Sprites;
     // What every screen context draws with, made by the first and kept, so a tick makes none of them.
     std::optional<TX11PixelFormat> Format;
@@ -67,13 +62,6 @@ struct TX11Desktop::TConnection {
     bool SharedAsked = false;
     std::optional<bool> Xwayland;  // asked once: the server does not change
 };
-
-namespace {
-
-// The one screen context open at a time lives here, so that opening it allocates nothing.
-TKeptSlots<128, 1> contextSlot;
-
-}  // namespace
 
 // The root window seen through its children: what the screen displays.
 class TX11Desktop::TScreenContext : public TSurface {
@@ -87,13 +75,10 @@ public:
             x_.Gc.emplace(x.Get(), x.Root, GCSubwindowMode | GCGraphicsExposures, ThroughChildren());
         }
         if (!x_.SharedAsked) {
-            x_.Shared = TX11SharedImage::Open(x_.Connection, x.Root, x.RootVisual, x.Depth);
+            x_.Shared = TX11SharedImage::Open(x_.Connection, x.RootVisual, x.Depth);
             x_.SharedAsked = true;
         }
     }
-
-    static void* operator new(std::size_t size) { return contextSlot.Allocate(size); }
-    static void operator delete(void* p) noexcept { contextSlot.Free(p); }
 
     TRect Bounds() const override { return x_.ScreenBounds(); }
 
@@ -109,35 +94,20 @@ public:
         const TPoint at = Point(clip.Left + dx, clip.Top + dy);
         XImage* shared =
             x_.Shared ? x_.Shared->Fit(clip.Width(), clip.Height(), TX11SharedImage::kFilledByServer, kReading) : nullptr;
-        if (shared && x_.Shared->IsPixmap()) {
-            // A tick reads the pointer soon after the screen. Asked after the copy, which has no answer of
-            // its own, its answer is the only one to wait for, and the pixels are in once it has come.
-            x_.Shared->CopyFrom(x_.Root, x_.Gc->Get(), clip.Left, clip.Top);
-            x_.Pointer->AskAhead(TX11PointerWatch::kAlways);
-            x_.Connection.AwaitPointer();
-            x_.Connection.ThrowReceived(kReading);
-            PixelsFromImage(*shared, *x_.Format, dst, at);
-            return;
-        }
-        // A tick reads the pointer soon after the screen: asked now, its answer comes with the pixels.
-        x_.Pointer->AskAhead();
+        ScopedXImage own;
+        const XImage* image = nullptr;
         if (shared) {
-            const bool read = x_.Shared->Read(x_.Root, clip.Left, clip.Top);
-            x_.Connection.ThrowReceived(kReading);
-            if (!read) {
-                throw Exception("Reading the screen: the X server sent no image");
-            }
-            PixelsFromImage(*shared, *x_.Format, dst, at);
-            return;
+            image = x_.Shared->Read(x_.Root, clip.Left, clip.Top) ? shared : nullptr;
+        } else {
+            own.Reset(XGetImage(x_.Get(), x_.Root, clip.Left, clip.Top, static_cast<unsigned>(clip.Width()),
+                                static_cast<unsigned>(clip.Height()), AllPlanes, ZPixmap));
+            image = own.Get();
         }
-        ScopedXImage image(XGetImage(x_.Get(), x_.Root, clip.Left, clip.Top,
-                                     static_cast<unsigned>(clip.Width()), static_cast<unsigned>(clip.Height()),
-                                     AllPlanes, ZPixmap));
         x_.Connection.ThrowReceived(kReading);
-        if (!image.Get()) {
+        if (!image) {
             throw Exception("Reading the screen: the X server sent no image");
         }
-        PixelsFromImage(*image.Get(), *x_.Format, dst, at);
+        PixelsFromImage(*image, *x_.Format, dst, at);
     }
 
     void WritePixels(TPoint dstAt, const TPixelView& src, const TRect& srcRect) override
@@ -197,9 +167,15 @@ TX11Desktop::~TX11Desktop() = default;
 
 bool TX11Desktop::GetCursorPos(TPoint& p)
 {
+    Window root = None;
+    Window child = None;
     int x = 0;
     int y = 0;
-    if (!x_->Pointer->Read(x, y)) {
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int buttons = 0;
+    // False when the pointer is on another screen of the display.
+    if (!XQueryPointer(x_->Get(), x_->Root, &root, &child, &x, &y, &windowX, &windowY, &buttons)) {
         return false;
     }
     p = Point(x, y);
@@ -304,7 +280,6 @@ ScopedXDisplay& TX11Desktop::Connection() { return x_->Connection; }
 
 void TX11Desktop::HandleEvent(const XEvent& event)
 {
-    x_->Pointer->HandleEvent(event);
     for (TX11SpriteWindow* sprite : x_->Sprites) {
         sprite->HandleEvent(event);
     }
@@ -317,22 +292,17 @@ void TX11Desktop::RaiseCoveredSpriteWindows()
     }
 }
 
-void TX11Desktop::NoTimerRunning() { x_->Pointer->Rest(); }
-
 void TX11Desktop::HandleEvents()
 {
     Display* display = x_->Get();
-    x_->Connection.EndTurn();
-    XEventsQueued(display, QueuedAfterReading);
     do {
-        while (XEventsQueued(display, QueuedAlready) > 0) {
+        while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             HandleEvent(event);
         }
         RaiseCoveredSpriteWindows();
-        x_->Connection.Flush();
-    } while (XEventsQueued(display, QueuedAlready) > 0);
+    } while (XPending(display) > 0);
 }
 
 void TX11Desktop::Sync() { x_->Connection.Check("Waiting for the X server"); }

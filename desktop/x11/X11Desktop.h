@@ -42,18 +42,13 @@ public:
     std::unique_ptr<TSpriteWindow> CreateSpriteWindow(int32_t width, int32_t height) override;
 
     // The desktop's connection to the X server, for the program's windows to share: whoever reads
-    // its events then hands each to HandleEvent, and calls RaiseCoveredSpriteWindows before it waits
-    // (and NoTimerRunning when no timer runs).
+    // its events then hands each to HandleEvent, and calls RaiseCoveredSpriteWindows before it waits.
     ScopedXDisplay& Connection();
     // One event of the connection: what keeps the sprite windows on top.
     void HandleEvent(const XEvent& event);
     // Raises each sprite window the events so far showed covered. What it asks goes out with the
     // connection's next flush.
     void RaiseCoveredSpriteWindows();
-    // The loop that reads the connection is about to wait with no timer running, so nothing reads the
-    // pointer until one runs again: its motions are no longer told of. What it asks goes out with
-    // the connection's next flush.
-    void NoTimerRunning();
     // Reads the connection and handles every event it has received, those Xlib has already read off
     // the descriptor too, and sends what that asks of the server: for a desktop whose connection
     // no one else reads.

@@ -2,16 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "base/Exception.h"
 #include "base/Format.h"
-#include "desktop/x11/X11Wire.h"
-
-#include <xcb/xproto.h>
 
 namespace {
 
@@ -131,74 +126,5 @@ void ScopedXDisplay::SentUnchecked(unsigned long from, const char* what)
             w.Unchecked[w.NextUnchecked] = TUnchecked{from, NextRequest(display_), what};
             w.NextUnchecked = (w.NextUnchecked + 1) % w.Unchecked.size();
         }
-    }
-}
-
-void ScopedXDisplay::Flush() { SendBuffered(display_); }
-
-void ScopedXDisplay::AskPointer(Window root)
-{
-    EndTurn();
-    askedPointer_ = QueuePointerQuery(display_, root);
-    askedRoot_ = root;
-}
-
-std::optional<ScopedXDisplay::TPointerPlace> ScopedXDisplay::TakePointer(uint64_t request)
-{
-    // Until its answer, or a later request's, has come, the question may still wait in Xlib's buffer.
-    if (LastKnownRequestProcessed(display_) < request) {
-        SendBuffered(display_);
-    }
-    auto* reply = static_cast<xcb_query_pointer_reply_t*>(TakeReply(display_, request));
-    if (!reply) {
-        return std::nullopt;
-    }
-    const TPointerPlace answer{reply->root_x, reply->root_y, reply->same_screen != 0};
-    std::free(reply);
-    return answer;
-}
-
-void ScopedXDisplay::AwaitPointer()
-{
-    if (askedPointer_ != 0) {
-        awaited_ = TakePointer(std::exchange(askedPointer_, 0));
-    }
-}
-
-bool ScopedXDisplay::Pointer(Window root, int& x, int& y)
-{
-    std::optional<TPointerPlace> answer;
-    if (awaited_ && askedRoot_ == root) {
-        answer = std::exchange(awaited_, std::nullopt);
-    } else {
-        uint64_t request = std::exchange(askedPointer_, 0);
-        if (request == 0 || askedRoot_ != root) {
-            if (request != 0) {
-                DiscardReply(display_, request);
-            }
-            request = QueuePointerQuery(display_, root);
-        }
-        answer = TakePointer(request);
-    }
-    if (!answer) {
-        // Its error, if any, is kept for the next check; Xlib's own query then tells what it can.
-        Window rootSeen = None;
-        Window child = None;
-        int windowX = 0;
-        int windowY = 0;
-        unsigned int mask = 0;
-        return XQueryPointer(display_, root, &rootSeen, &child, &x, &y, &windowX, &windowY, &mask) != 0;
-    }
-    x = answer->X;
-    y = answer->Y;
-    return answer->SameScreen;
-}
-
-void ScopedXDisplay::EndTurn(bool quiet)
-{
-    quiet_ = quiet;
-    awaited_.reset();
-    if (askedPointer_ != 0) {
-        DiscardReply(display_, std::exchange(askedPointer_, 0));
     }
 }

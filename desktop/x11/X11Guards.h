@@ -4,8 +4,6 @@
 #include <X11/Xutil.h>
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
 // One small guard per Xlib acquire/release pair, so that a leak or a wrong release order
 // cannot be written.
@@ -31,46 +29,11 @@ public:
     // that an error one of them causes is thrown under that name by whichever later call finds it.
     // They are not waited for. what must last as long as the program (a literal).
     void SentUnchecked(unsigned long from, const char* what);
-    // Sends the requests that wait to be sent. Whatever came in meanwhile is in Xlib's queue after it.
-    void Flush();
-
-    // Asks where the pointer is on root's screen. The question leaves with the next write, and Pointer
-    // takes its answer if the turn has not ended by then.
-    void AskPointer(Window root);
-    // Where the pointer is on root's screen; false when it is on another. The answer to AskPointer
-    // serves when it was asked for root in this turn; otherwise the question goes now.
-    bool Pointer(Window root, int& x, int& y);
-    // Waits for the answer to the question AskPointer asked, and keeps it for Pointer in this turn.
-    // Once it has come, the server has handled every request sent before the question.
-    void AwaitPointer();
-    // Ends the turn: an answer asked for before it does not serve after it. The loop that reads the
-    // connection ends one before it waits and before each event it hands out. quiet: the wait that
-    // the new turn follows found nothing to read, so what comes during the turn can wait for the next.
-    void EndTurn(bool quiet = false);
-    // The turn began after a wait that found nothing to read: events that came since are read at the
-    // next wait, a moment away, rather than by a read of their own.
-    bool Quiet() const { return quiet_; }
-
-    // Where the pointer was found: its place on root's screen, unless it is on another.
-    struct TPointerPlace {
-        int X = 0;
-        int Y = 0;
-        bool SameScreen = false;
-        bool operator==(const TPointerPlace& other) const
-        {
-            return X == other.X && Y == other.Y && SameScreen == other.SameScreen;
-        }
-    };
+    // Sends the requests that wait to be sent.
+    void Flush() { XFlush(display_); }
 
 private:
-    // The answer to request, taken off the connection; none when it came back as an error.
-    std::optional<TPointerPlace> TakePointer(uint64_t request);
-
     Display* display_;
-    uint64_t askedPointer_ = 0;  // the request of the pointer's question asked this turn, if any
-    Window askedRoot_ = None;
-    std::optional<TPointerPlace> awaited_;  // the answer AwaitPointer took this turn, for askedRoot_
-    bool quiet_ = false;
 };
 
 class ScopedXGC {

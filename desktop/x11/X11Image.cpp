@@ -11,7 +11,6 @@
 
 #include "base/Exception.h"
 #include "base/Format.h"
-#include "desktop/x11/X11Wire.h"
 
 // Xlib's own headers last: their macros would rewrite names in ours.
 #include <X11/extensions/XShm.h>
@@ -185,35 +184,19 @@ struct TX11SharedImage::TSegment {
     XShmSegmentInfo Info{};
     XImage* Image = nullptr;  // its data is the segment's memory
     size_t Size = 0;
-    Pixmap Pixels = None;  // over the same memory, Width x Height, where the server makes one
-    int32_t Width = 0;
-    int32_t Height = 0;
 };
 
-TX11SharedImage::TX11SharedImage(ScopedXDisplay& connection, Drawable screen, Visual* visual, int depth,
-                                 int majorOpcode, bool pixmaps)
-    : x_(connection), screen_(screen), visual_(visual), depth_(depth), majorOpcode_(majorOpcode), pixmaps_(pixmaps)
+TX11SharedImage::TX11SharedImage(ScopedXDisplay& connection, Visual* visual, int depth)
+    : x_(connection), visual_(visual), depth_(depth)
 {
 }
 
-std::unique_ptr<TX11SharedImage> TX11SharedImage::Open(ScopedXDisplay& connection, Drawable screen, Visual* visual,
-                                                       int depth, bool pixmaps)
+std::unique_ptr<TX11SharedImage> TX11SharedImage::Open(ScopedXDisplay& connection, Visual* visual, int depth)
 {
-    Display* display = connection.Get();
-    int majorOpcode = 0;
-    int firstEvent = 0;
-    int firstError = 0;
-    if (!IsLocal(display) || !XShmQueryExtension(display) ||
-        !XQueryExtension(display, "MIT-SHM", &majorOpcode, &firstEvent, &firstError)) {
+    if (!IsLocal(connection.Get()) || !XShmQueryExtension(connection.Get())) {
         return nullptr;
     }
-    int major = 0;
-    int minor = 0;
-    Bool offered = False;
-    const bool shmPixmaps = pixmaps && XShmQueryVersion(display, &major, &minor, &offered) && offered &&
-                            XShmPixmapFormat(display) == ZPixmap;
-    return std::unique_ptr<TX11SharedImage>(
-        new TX11SharedImage(connection, screen, visual, depth, majorOpcode, shmPixmaps));
+    return std::unique_ptr<TX11SharedImage>(new TX11SharedImage(connection, visual, depth));
 }
 
 TX11SharedImage::~TX11SharedImage() { Release(std::move(segment_)); }
@@ -229,14 +212,8 @@ XImage* TX11SharedImage::Fit(int32_t width, int32_t height, TFiller filler, cons
     if (filler == kFilledHere && segment_ && LastKnownRequestProcessed(display) < lastWrite_) {
         XSync(display, False);
     }
-    // A pixmap's rows are as long as its width, so it fits by both sizes and grows to hold both.
-    const bool pixmap = IsPixmap();
-    const bool fits = segment_ && (pixmap ? width <= segment_->Width && height <= segment_->Height
-                                          : segment_->Size >= BytesPerLine(*segment_->Image, width) *
-                                                                  static_cast<size_t>(height));
-    if (!fits) {
-        std::unique_ptr<TSegment> grown = MakeSegment(pixmap ? std::max(width, segment_->Width) : width,
-                                                      pixmap ? std::max(height, segment_->Height) : height, what);
+    if (!segment_ || segment_->Size < BytesPerLine(*segment_->Image, width) * static_cast<size_t>(height)) {
+        std::unique_ptr<TSegment> grown = MakeSegment(width, height, what);
         if (!grown) {
             return nullptr;
         }
@@ -246,7 +223,7 @@ XImage* TX11SharedImage::Fit(int32_t width, int32_t height, TFiller filler, cons
     XImage& image = *segment_->Image;
     image.width = width;
     image.height = height;
-    image.bytes_per_line = static_cast<int>(BytesPerLine(image, IsPixmap() ? segment_->Width : width));
+    image.bytes_per_line = static_cast<int>(BytesPerLine(image, width));
     return &image;
 }
 
@@ -260,8 +237,6 @@ std::unique_ptr<TX11SharedImage::TSegment> TX11SharedImage::MakeSegment(int32_t 
     if (!segment->Image) {
         return nullptr;
     }
-    segment->Width = width;
-    segment->Height = height;
     segment->Size = static_cast<size_t>(segment->Image->bytes_per_line) * static_cast<size_t>(height);
     segment->Info.shmid = segment->Size < unavailable_ ? shmget(IPC_PRIVATE, segment->Size, IPC_CREAT | 0600) : -1;
     void* memory = segment->Info.shmid < 0 ? nullptr : shmat(segment->Info.shmid, nullptr, 0);
@@ -306,18 +281,6 @@ std::unique_ptr<TX11SharedImage::TSegment> TX11SharedImage::MakeSegment(int32_t 
         letGo();
         return nullptr;
     }
-    if (pixmaps_) {
-        segment->Pixels = XShmCreatePixmap(display, screen_, segment->Info.shmaddr, &segment->Info,
-                                           static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                           static_cast<unsigned>(depth_));
-        try {
-            x_.Check(what);
-        } catch (const Exception&) {
-            // The image alone serves; the server is not asked for such a pixmap again.
-            pixmaps_ = false;
-            segment->Pixels = None;
-        }
-    }
     return segment;
 }
 
@@ -326,9 +289,6 @@ void TX11SharedImage::Release(std::unique_ptr<TSegment> segment)
     if (!segment) {
         return;
     }
-    if (segment->Pixels != None) {
-        XFreePixmap(x_.Get(), segment->Pixels);
-    }
     // The server lets go when it gets to the detach, after any write from this memory before it.
     XShmDetach(x_.Get(), &segment->Info);
     shmdt(segment->Info.shmaddr);
@@ -336,36 +296,15 @@ void TX11SharedImage::Release(std::unique_ptr<TSegment> segment)
     XFree(segment->Image);
 }
 
-bool TX11SharedImage::IsPixmap() const { return segment_ && segment_->Pixels != None; }
-
-void TX11SharedImage::CopyFrom(Drawable from, GC gc, int32_t x, int32_t y)
-{
-    const XImage& image = *segment_->Image;
-    XCopyArea(x_.Get(), from, segment_->Pixels, gc, x, y, static_cast<unsigned>(image.width),
-              static_cast<unsigned>(image.height), 0, 0);
-}
-
 bool TX11SharedImage::Read(Drawable from, int32_t x, int32_t y)
 {
-    Display* display = x_.Get();
-    const XImage& image = *segment_->Image;
-    const uint64_t request = QueueShmGetImage(display, majorOpcode_, from, x, y, static_cast<unsigned>(image.width),
-                                              static_cast<unsigned>(image.height), segment_->Info.shmseg);
-    SendBuffered(display);
-    void* reply = TakeReply(display, request);
-    std::free(reply);
-    return reply != nullptr;
+    return XShmGetImage(x_.Get(), from, segment_->Image, x, y, AllPlanes) != 0;
 }
 
 void TX11SharedImage::Write(Drawable to, GC gc, int32_t x, int32_t y)
 {
     XImage* image = segment_->Image;
     lastWrite_ = NextRequest(x_.Get());
-    if (segment_->Pixels != None) {
-        XCopyArea(x_.Get(), segment_->Pixels, to, gc, 0, 0, static_cast<unsigned>(image->width),
-                  static_cast<unsigned>(image->height), x, y);
-        return;
-    }
     XShmPutImage(x_.Get(), to, gc, image, 0, 0, x, y, static_cast<unsigned>(image->width),
                  static_cast<unsigned>(image->height), False);
 }

@@ -60,10 +60,7 @@ class TX11SharedImage {
 public:
     // Null where the server cannot share memory with this program: no MIT-SHM, or a connection that is
     // not local, whose server may be on another machine.
-    // Where the server also makes pixmaps of shared memory, and pixmaps is true, the pixels go through
-    // one, made on screen; otherwise through the image alone.
-    static std::unique_ptr<TX11SharedImage> Open(ScopedXDisplay& connection, Drawable screen, Visual* visual,
-                                                 int depth, bool pixmaps = true);
+    static std::unique_ptr<TX11SharedImage> Open(ScopedXDisplay& connection, Visual* visual, int depth);
     ~TX11SharedImage();
     TX11SharedImage(const TX11SharedImage&) = delete;
     TX11SharedImage& operator=(const TX11SharedImage&) = delete;
@@ -75,33 +72,23 @@ public:
     // caller then goes through the connection. Throws an X error of earlier requests under what (or
     // the name they were sent under) when new memory is made, which waits for the server.
     XImage* Fit(int32_t width, int32_t height, TFiller filler, const char* what);
-    // Whether the image's memory is a pixmap's too: then CopyFrom fills it, else Read.
-    bool IsPixmap() const;
-    // Asks for the fitted image to be filled from the drawable at (x, y), through its pixmap. The copy
-    // has no answer of its own: it is in the image once the answer to a later request has come. gc
-    // sends no exposure events.
-    void CopyFrom(Drawable from, GC gc, int32_t x, int32_t y);
     // The fitted image filled from the drawable at (x, y). False when the server sent none; its error,
     // if any, is kept by the connection.
     bool Read(Drawable from, int32_t x, int32_t y);
-    // The fitted image drawn on the drawable at (x, y); not waited for. gc sends no exposure events.
+    // The fitted image drawn on the drawable at (x, y); not waited for.
     void Write(Drawable to, GC gc, int32_t x, int32_t y);
 
 private:
     struct TSegment;
-    TX11SharedImage(ScopedXDisplay& connection, Drawable screen, Visual* visual, int depth, int majorOpcode,
-                    bool pixmaps);
+    TX11SharedImage(ScopedXDisplay& connection, Visual* visual, int depth);
     std::unique_ptr<TSegment> MakeSegment(int32_t width, int32_t height, const char* what);
     void Release(std::unique_ptr<TSegment> segment);
 
     ScopedXDisplay& x_;
-    Drawable screen_;
     Visual* visual_;
     int depth_;
-    int majorOpcode_;
     std::unique_ptr<TSegment> segment_;
     unsigned long lastWrite_ = 0;  // the request of the last write, which reads the memory when the server gets to it
     bool refused_ = false;         // the server could not attach memory of ours: it is not asked again
-    bool pixmaps_;                 // the server makes pixmaps of shared memory, as far as is known
     size_t unavailable_ = std::numeric_limits<size_t>::max();  // the least the system would not give
 };

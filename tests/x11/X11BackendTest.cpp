@@ -72,7 +72,7 @@ int64_t Milliseconds(TTimerQueue::TTime::duration d)
 // the pointer and presses keys through XTest as a user would.
 class TOtherClient {
 public:
-    TOtherClient() : x_(TX11Harness::TestDisplay().c_str()) {}
+    explicit TOtherClient(const std::string& display = TX11Harness::TestDisplay()) : x_(display.c_str()) {}
     Display* Get() const { return x_.Get(); }
     Window Root() const { return DefaultRootWindow(x_.Get()); }
 
@@ -385,12 +385,9 @@ TEST_F(X11Form1, PaintsTheFormsContentAndAClassicButtonWithItsCaptionInChinese)
     Click();
 }
 
-// Captions are drawn with faces opened afresh and the font configuration read again each time they
-// were let go: after a Start and a Stop, and after an Expose, each caption comes out as it did the
-// first time.
+// After a Start and a Stop, and after an Expose, each caption comes out as it did the first time.
 TEST_F(X11Form1, EachCaptionComesOutAsBeforeEveryTimeItIsDrawnAgain)
 {
-    windows_.KeepTextFacesFor(std::chrono::milliseconds(0));
     TPixelBuffer start = ButtonPixels();
     other_.Key(window_, XK_Return);
     Settle();
@@ -414,34 +411,6 @@ TEST_F(X11Form1, EachCaptionComesOutAsBeforeEveryTimeItIsDrawnAgain)
         TPixelBuffer shown = ButtonPixels();
         EXPECT_TRUE(SamePixels(shown.View(), c.Shows->View()));
     }
-}
-
-// The faces stay open while text keeps coming, so a burst of paints opens them once, and are closed
-// once it has stopped for the time they are kept, though the preview goes on being painted as the
-// ticks paint it (the walker itself is held, so that it cannot pass over the button and have it
-// painted again).
-TEST_F(X11Form1, TextFacesStayOpenWhileTextKeepsComingAndCloseOnceItStops)
-{
-    windows_.KeepTextFacesFor(std::chrono::hours(1));
-    other_.Key(window_, XK_Return);
-    Settle();
-    ASSERT_EQ(Form1->BitBtn1->Caption(), "停止");
-    EXPECT_TRUE(windows_.TextFacesOpen());
-    windows_.KeepTextFacesFor(std::chrono::milliseconds(300));
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    int paints = 0;
-    while (windows_.TextFacesOpen() && std::chrono::steady_clock::now() < deadline) {
-        Form1->Image1->Invalidate();
-        Settle();
-        ++paints;
-    }
-    EXPECT_FALSE(windows_.TextFacesOpen()) << "still open after " << paints << " paints of the preview";
-    EXPECT_GE(paints, 2) << "closed before the time they are kept";
-    other_.Key(window_, XK_Escape);
-    Settle();
-    EXPECT_EQ(Form1->BitBtn1->Caption(), "开始");
-    // Stopped, nothing but the time they are kept wakes the loop to close them.
-    EXPECT_TRUE(windows_.RunUntil([&] { return !windows_.TextFacesOpen(); }, kPatience));
 }
 
 struct TMouseCase {
@@ -650,9 +619,9 @@ TEST_F(X11Form1, ATickPaintsNoControlOutsideThePreviewAndAnExposePaintsThemAll)
                             }));
 }
 
-// The preview's pictures kept on the server stand for the same drawing only: whatever changes what
-// the preview looks like shows the change, and a part that takes in the button still paints it.
-TEST_F(X11Form1, APreviewKeptOnTheServerIsShownOnlyWhileItIsDrawnAlike)
+// Whatever changes what the preview looks like shows the change, on a tick and between ticks, and a
+// small part that takes in the button still paints it.
+TEST_F(X11Form1, ThePreviewShowsEveryChangeOfWhatItDraws)
 {
     other_.Key(window_, XK_Return);
     Settle();
@@ -706,6 +675,45 @@ TEST_F(X11Form1, APreviewKeptOnTheServerIsShownOnlyWhileItIsDrawnAlike)
     }
 }
 
+// On a server without MIT-SHM the window's pixels go through the connection, and show the same: the
+// whole window when it is shown, the preview's part when that changes.
+TEST(X11Painting, WithoutSharedMemoryTheWindowShowsWhatTheFormPaints)
+{
+    TPrivateXServer server({"-extension", "MIT-SHM"});
+    const std::string display = ":" + std::to_string(server.Number());
+    TX11Desktop desktop(display.c_str());
+    TX11WindowBackend windows(desktop);
+    SetDesktop(&desktop);
+    SetWindowBackend(&windows);
+    Application->CreateForm(Form1);
+    Form1->Show();
+    TOtherClient other(display);
+    const Window window = windows.FormWindow(*Form1);
+    const TRect button = Form1->BitBtn1->BoundsRect();
+    const auto showsThePaint = [&] {
+        Settle(windows);
+        TBitmap expected;
+        expected.SetSize(146, 79);
+        Form1->PaintContent(*expected.Canvas());
+        // The button's caption is drawn by the server; its pixels are checked elsewhere.
+        return ShowsPixels(other.Pixels(window, Bounds(0, 0, 146, 79)), Rect(0, 0, 146, 79),
+                           [&](int32_t x, int32_t y) -> std::optional<TColor32> {
+                               if (button.Contains(Point(x, y))) {
+                                   return std::nullopt;
+                               }
+                               return expected.Pixels().At(x, y);
+                           });
+    };
+    EXPECT_TRUE(showsThePaint()) << "shown";
+    Form1->Image1->Picture()->Bitmap()->Canvas()->FillRect(Bounds(20, 20, 8, 8), 0x00FF0000);
+    Form1->Image1->Invalidate();
+    EXPECT_TRUE(showsThePaint()) << "the preview drawn on";
+    delete Form1;
+    Form1 = nullptr;
+    SetWindowBackend(nullptr);
+    SetDesktop(nullptr);
+}
+
 TEST_F(X11Form1, ClosingThroughTheWindowManagerRunsFormCloseAndEndsTheLoop)
 {
     Click();
@@ -724,8 +732,7 @@ TEST_F(X11Form1, ClosingThroughTheWindowManagerRunsFormCloseAndEndsTheLoop)
 
 // What a handler's round trip reads off the connection is in Xlib's queue, not on the descriptor:
 // the loop handles it before it waits. Here the window manager's close is read in so, and nothing
-// else would wake the loop but a watchdog, after five seconds. The pointer's answer is read through
-// XCB, whose queue the descriptor does not show either.
+// else would wake the loop but a watchdog, after five seconds.
 struct TRoundTrip {
     const char* Name;
     void (*Make)();
@@ -779,40 +786,13 @@ std::string RoundTripName(const ::testing::TestParamInfo<TRoundTrip>& trip) { re
 
 INSTANTIATE_TEST_SUITE_P(X11, X11Form1RoundTrip, ::testing::ValuesIn(kRoundTrips), RoundTripName);
 
-// The pointer asked ahead, with the screen's pixels, is taken as the answer within the same turn only:
-// once the loop has run, the pointer is asked again. The answer here is in before the pointer moves.
-TEST_F(X11Form1, APointerAskedAheadServesOnlyUntilTheLoopRuns)
-{
-    struct TCase {
-        const char* Between;
-        bool LoopRuns;
-    };
-    ScopedXDisplay& x = desktop_.Connection();
-    const Window root = DefaultRootWindow(x.Get());
-    for (const TCase& c : {TCase{"nothing", false}, TCase{"the loop", true}}) {
-        other_.MoveTo(Point(100, 200));
-        x.AskPointer(root);
-        x.Check("Asking for the pointer");
-        other_.MoveTo(Point(300, 400));
-        if (c.LoopRuns) {
-            ASSERT_TRUE(windows_.RunUntil([] { return true; }, kPatience));
-        }
-        int px = 0;
-        int py = 0;
-        ASSERT_TRUE(x.Pointer(root, px, py)) << c.Between;
-        const TPoint expected = c.LoopRuns ? Point(300, 400) : Point(100, 200);
-        EXPECT_EQ(Point(px, py), expected) << "with " << c.Between << " between the question and the answer";
-    }
-}
-
-// The program walking in its own window, where the pointer is watched while it stands still.
+// The program walking in its own window, where a tick reads nothing from the screen but the pointer.
 class X11Form1InItsWindow : public X11Form1 {
 protected:
     TSpriteMode SpriteMode() const override { return TSpriteMode::Window; }
 };
 
-// Stopped, the pointer's motions send the program nothing, so they do not wake it: the loop ends the
-// watch as soon as no timer runs, not at the first motion after the stop.
+// Stopped, the pointer's motions send the program nothing, so they do not wake it.
 TEST_F(X11Form1InItsWindow, StoppedThePointersMotionsSendTheProgramNothing)
 {
     other_.MoveTo(Point(900, 700));
@@ -820,7 +800,7 @@ TEST_F(X11Form1InItsWindow, StoppedThePointersMotionsSendTheProgramNothing)
     Settle();
     ASSERT_TRUE(Form1->Timer1->Enabled());
     for (int i = 0; i < 4; ++i) {
-        Tick();  // the pointer stands still: from the third tick on it is watched
+        Tick();
     }
     other_.Key(window_, XK_Escape);
     Settle();

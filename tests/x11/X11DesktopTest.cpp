@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +24,7 @@
 // Xlib's macros (None, Bool, Status ...) come last, after every other header has been read.
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -130,28 +133,19 @@ TEST_P(X11Desktop, DrawingShowsOverAWindowAndTellsItNothing)
         [&](int32_t x, int32_t y) { return drawn.At(x - area.Left, y - area.Top); }));
 }
 
-// A tick's screen read brings the pointer where it is at the read, for the move that follows, and
-// leaves nothing on the connection that would wake the program again: no event of the copies. Once the
-// loop has run, the pointer is asked anew.
-TEST_P(X11Desktop, AReadBringsThePointerAndLeavesNoEventBehind)
+// A tick's screen read and write leave nothing on the connection that would wake the program again: no
+// event of the copies.
+TEST_P(X11Desktop, AReadAndAWriteLeaveNoEventBehind)
 {
     TX11Desktop& desktop = harness_.Surface();
-    harness_.SetCursorPos(Point(100, 200));
     {
         TPixelBuffer pixels(54, 65);
         auto screen = desktop.GetDC();
         screen->ReadPixels(Bounds(500, 300, 54, 65), pixels.View(), Point(0, 0));
         screen->WritePixels(Point(500, 300), pixels.View(), pixels.View().Bounds());
     }
-    harness_.SetCursorPos(Point(300, 400));
-    TPoint p;
-    ASSERT_TRUE(desktop.GetCursorPos(p));
-    EXPECT_EQ(p, Point(100, 200));
     desktop.Sync();
     EXPECT_EQ(XPending(desktop.Connection().Get()), 0) << "an event came of the read or the write";
-    desktop.HandleEvents();
-    ASSERT_TRUE(desktop.GetCursorPos(p));
-    EXPECT_EQ(p, Point(300, 400));
 }
 
 struct ClipCase {
@@ -323,10 +317,9 @@ TEST(X11Images, ThePaddingByteOfAScreenWordIsNotColour)
     }
 }
 
-// The screen's pixels go through shared memory as a pixmap's where the server makes such pixmaps, else
-// as an image's; either way exactly, at every size in turn, the memory growing for a larger one and
-// kept for a smaller one.
-TEST(X11Images, SharedMemoryCarriesThePixelsAsAPixmapOrAnImage)
+// The screen's pixels go through shared memory exactly, at every size in turn, the memory growing for
+// a larger one and kept for a smaller one.
+TEST(X11Images, SharedMemoryCarriesThePixelsAtEverySize)
 {
     ScopedXDisplay connection(TX11Harness::TestDisplay().c_str());
     Display* display = connection.Get();
@@ -342,55 +335,46 @@ TEST(X11Images, SharedMemoryCarriesThePixelsAsAPixmapOrAnImage)
     // Wider but lower than the first, then the first again within what that made.
     const TRect pieces[] = {Bounds(100, 100, 54, 65), Bounds(300, 120, 20, 10), Bounds(200, 300, 80, 30),
                             Bounds(400, 400, 54, 65)};
-    for (const bool pixmaps : {true, false}) {
-        SCOPED_TRACE(pixmaps ? "as a pixmap" : "as an image");
-        std::unique_ptr<TX11SharedImage> shared = TX11SharedImage::Open(connection, root, visual, depth, pixmaps);
-        ASSERT_TRUE(shared);
-        int seed = pixmaps ? 10 : 20;
-        for (const TRect& r : pieces) {
-            SCOPED_TRACE(r.Width());
-            const auto put = [&](int32_t x, int32_t y) { return UniquePattern(x * seed, y + seed); };
-            TPixelBuffer drawn(r.Width(), r.Height());
-            for (int32_t y = 0; y < r.Height(); ++y) {
-                for (int32_t x = 0; x < r.Width(); ++x) {
-                    drawn.View().At(x, y) = put(x, y);
-                }
+    std::unique_ptr<TX11SharedImage> shared = TX11SharedImage::Open(connection, visual, depth);
+    ASSERT_TRUE(shared);
+    int seed = 10;
+    for (const TRect& r : pieces) {
+        SCOPED_TRACE(r.Width());
+        const auto put = [&](int32_t x, int32_t y) { return UniquePattern(x * seed, y + seed); };
+        TPixelBuffer drawn(r.Width(), r.Height());
+        for (int32_t y = 0; y < r.Height(); ++y) {
+            for (int32_t x = 0; x < r.Width(); ++x) {
+                drawn.View().At(x, y) = put(x, y);
             }
-            ScopedXImage plain = ImageFromPixels(display, visual, depth, format, drawn.View(), drawn.View().Bounds());
-            XPutImage(display, root, gc.Get(), plain.Get(), 0, 0, r.Left, r.Top, static_cast<unsigned>(r.Width()),
-                      static_cast<unsigned>(r.Height()));
-            XImage* image = shared->Fit(r.Width(), r.Height(), TX11SharedImage::kFilledByServer, "Reading");
-            ASSERT_TRUE(image);
-            EXPECT_EQ(shared->IsPixmap(), pixmaps);
-            if (shared->IsPixmap()) {
-                shared->CopyFrom(root, gc.Get(), r.Left, r.Top);
-                connection.Check("Reading");
-            } else {
-                ASSERT_TRUE(shared->Read(root, r.Left, r.Top));
-            }
-            TPixelBuffer back(r.Width(), r.Height());
-            PixelsFromImage(*image, format, back.View(), Point(0, 0));
-            EXPECT_TRUE(ShowsPixels(back.View(), back.View().Bounds(), put));
-
-            ++seed;
-            image = shared->Fit(r.Width(), r.Height(), TX11SharedImage::kFilledHere, "Drawing");
-            ASSERT_TRUE(image);
-            for (int32_t y = 0; y < r.Height(); ++y) {
-                for (int32_t x = 0; x < r.Width(); ++x) {
-                    drawn.View().At(x, y) = put(x, y);
-                }
-            }
-            PixelsToImage(*image, Point(0, 0), format, drawn.View(), drawn.View().Bounds());
-            shared->Write(root, gc.Get(), r.Left, r.Top);
-            ScopedXImage seen(XGetImage(display, root, r.Left, r.Top, static_cast<unsigned>(r.Width()),
-                                        static_cast<unsigned>(r.Height()), AllPlanes, ZPixmap));
-            ASSERT_TRUE(seen.Get());
-            PixelsFromImage(*seen.Get(), format, back.View(), Point(0, 0));
-            EXPECT_TRUE(ShowsPixels(back.View(), back.View().Bounds(), put));
         }
-        shared.reset();
-        connection.Check("Letting the shared memory go");
+        ScopedXImage plain = ImageFromPixels(display, visual, depth, format, drawn.View(), drawn.View().Bounds());
+        XPutImage(display, root, gc.Get(), plain.Get(), 0, 0, r.Left, r.Top, static_cast<unsigned>(r.Width()),
+                  static_cast<unsigned>(r.Height()));
+        XImage* image = shared->Fit(r.Width(), r.Height(), TX11SharedImage::kFilledByServer, "Reading");
+        ASSERT_TRUE(image);
+        ASSERT_TRUE(shared->Read(root, r.Left, r.Top));
+        TPixelBuffer back(r.Width(), r.Height());
+        PixelsFromImage(*image, format, back.View(), Point(0, 0));
+        EXPECT_TRUE(ShowsPixels(back.View(), back.View().Bounds(), put));
+
+        ++seed;
+        image = shared->Fit(r.Width(), r.Height(), TX11SharedImage::kFilledHere, "Drawing");
+        ASSERT_TRUE(image);
+        for (int32_t y = 0; y < r.Height(); ++y) {
+            for (int32_t x = 0; x < r.Width(); ++x) {
+                drawn.View().At(x, y) = put(x, y);
+            }
+        }
+        PixelsToImage(*image, Point(0, 0), format, drawn.View(), drawn.View().Bounds());
+        shared->Write(root, gc.Get(), r.Left, r.Top);
+        ScopedXImage seen(XGetImage(display, root, r.Left, r.Top, static_cast<unsigned>(r.Width()),
+                                    static_cast<unsigned>(r.Height()), AllPlanes, ZPixmap));
+        ASSERT_TRUE(seen.Get());
+        PixelsFromImage(*seen.Get(), format, back.View(), Point(0, 0));
+        EXPECT_TRUE(ShowsPixels(back.View(), back.View().Bounds(), put));
     }
+    shared.reset();
+    connection.Check("Letting the shared memory go");
     XClearArea(display, root, 0, 0, 0, 0, True);
     connection.Check("Clearing the screen");
 }
@@ -462,6 +446,71 @@ TEST(X11OtherScreens, PointerOnAnotherScreenIsNotRead)
     TPoint p = Point(7, 7);
     EXPECT_FALSE(desktop.GetCursorPos(p));
     EXPECT_EQ(p, Point(7, 7));
+}
+
+// However the pointer moves, from another client as a user's device or another program moves it,
+// the next read finds it where it went.
+TEST(X11Pointer, IsReadWhereItWentHoweverItMoved)
+{
+    TX11Desktop desktop(TX11Harness::TestDisplay().c_str());
+    ScopedXDisplay other(TX11Harness::TestDisplay().c_str());
+    Display* d = other.Get();
+    const Window root = RootWindow(d, 0);
+    const auto read = [&desktop]() -> std::optional<TPoint> {
+        TPoint p;
+        return desktop.GetCursorPos(p) ? std::optional<TPoint>(p) : std::nullopt;
+    };
+    // A window that takes the pointer's motion events, as another program's would.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.event_mask = PointerMotionMask;
+    const Window taker = XCreateWindow(d, root, 300, 300, 200, 200, 0, CopyFromParent, InputOnly, CopyFromParent,
+                                       CWOverrideRedirect | CWEventMask, &attributes);
+    struct TCase {
+        const char* How;
+        std::function<void()> Move;  // from (100, 100)
+        std::optional<TPoint> Expected;
+    };
+    const TCase cases[] = {
+        {"by a device, to a place", [&] { XTestFakeMotionEvent(d, 0, 130, 140, CurrentTime); }, Point(130, 140)},
+        {"by a device, by a step", [&] { XTestFakeRelativeMotionEvent(d, 30, 40, CurrentTime); }, Point(130, 140)},
+        {"by a device under another client's grab",
+         [&] {
+             XGrabPointer(d, root, False, PointerMotionMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+             XTestFakeMotionEvent(d, 0, 130, 140, CurrentTime);
+         },
+         Point(130, 140)},
+        {"by another program's warp over the root", [&] { XWarpPointer(d, None, root, 0, 0, 0, 0, 420, 410); },
+         Point(420, 410)},
+        {"by a warp under a window that takes motion events",
+         [&] {
+             XMapRaised(d, taker);
+             XWarpPointer(d, None, root, 0, 0, 0, 0, 420, 410);
+         },
+         Point(420, 410)},
+        {"to another screen of the display", [&] { XWarpPointer(d, None, RootWindow(d, 1), 0, 0, 0, 0, 10, 10); },
+         std::nullopt},
+    };
+    for (const TCase& c : cases) {
+        XWarpPointer(d, None, root, 0, 0, 0, 0, 100, 100);
+        other.Check("Placing the pointer");
+        ASSERT_EQ(read(), Point(100, 100)) << c.How;
+        c.Move();
+        other.Check("Moving the pointer");
+        EXPECT_EQ(read(), c.Expected) << "moved " << c.How;
+        XUngrabPointer(d, CurrentTime);
+        XUnmapWindow(d, taker);
+        other.Check("Letting the pointer go");
+    }
+    // Moving on and on, it is read where it is at every read.
+    XWarpPointer(d, None, root, 0, 0, 0, 0, 100, 300);
+    for (int i = 1; i <= 20; ++i) {
+        XTestFakeMotionEvent(d, 0, 100 + 7 * i, 300 - 3 * i, CurrentTime);
+        other.Check("Moving the pointer");
+        ASSERT_EQ(read(), Point(100 + 7 * i, 300 - 3 * i)) << "motion " << i;
+    }
+    XDestroyWindow(d, taker);
+    other.Check("Closing the window");
 }
 
 // A 16-bit screen rounds the colours of the walker's picture. The walker still knows its own
@@ -565,12 +614,13 @@ TEST(X11OtherScreens, AColormappedScreenRefusesItsDrawingContext)
     }
 }
 
-// The pointer's answer is read through XCB: the events and errors read in with it reach Xlib's queue
-// and error handler in order, each after the request it followed, and Xlib knows the answer came,
-// so the loop finds the event without reading and the error is thrown under its request's name.
+// The events and errors read in with the pointer's answer reach the queue and the error handler in
+// order, each after the request it followed, so the loop finds the event without reading and the error
+// is thrown under its request's name.
 TEST(X11Errors, WhatComesInWithThePointersAnswerIsQueuedInOrder)
 {
-    ScopedXDisplay display(TX11Harness::TestDisplay().c_str());
+    TX11Desktop desktop(TX11Harness::TestDisplay().c_str());
+    ScopedXDisplay& display = desktop.Connection();
     Display* d = display.Get();
     const Window root = DefaultRootWindow(d);
     const Window window = XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0);
@@ -581,9 +631,8 @@ TEST(X11Errors, WhatComesInWithThePointersAnswerIsQueuedInOrder)
     const unsigned long mapped = NextRequest(d);
     XMapWindow(d, 0x1fffffff);  // no such window
     display.SentUnchecked(mapped, "Mapping nothing");
-    int px = 0;
-    int py = 0;
-    EXPECT_TRUE(display.Pointer(root, px, py));
+    TPoint p;
+    EXPECT_TRUE(desktop.GetCursorPos(p));
     EXPECT_EQ(LastKnownRequestProcessed(d), NextRequest(d) - 1);
     ASSERT_EQ(XEventsQueued(d, QueuedAlready), 1);
     XEvent event;
@@ -601,8 +650,8 @@ TEST(X11Errors, WhatComesInWithThePointersAnswerIsQueuedInOrder)
     display.Check("Removing the window");
 }
 
-// A write finds the connection readable when an event waits on it, and XCB reads it in then; after
-// the flush it is in Xlib's queue, where the loop looks, for the descriptor no longer shows it.
+// An event that waits on the connection when the program flushes is read in by the flush: it is then
+// in Xlib's queue, where the loop looks, for the descriptor no longer shows it.
 TEST(X11Errors, AnEventReadInWhileWritingIsQueued)
 {
     ScopedXDisplay display(TX11Harness::TestDisplay().c_str());

@@ -62,13 +62,6 @@ public:
     // The signal that closed the main form; 0 when none did.
     int ClosingSignal() const;
 
-    // How long the text faces and fontconfig's configuration stay open after text was last drawn:
-    // a burst of paints (a window dragged across, a click's two looks) reads them once, and the
-    // program holds none of them while it only walks.
-    void KeepTextFacesFor(std::chrono::milliseconds time);
-    // Whether any font has a face open now.
-    bool TextFacesOpen() const;
-
     // Seams for tests: a message box that does not block, and a platform without timers.
     std::function<void(const std::string& title, const std::string& text)> MessageBoxHook;
     bool FailTimers = false;

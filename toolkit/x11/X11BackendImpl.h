@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -71,30 +70,14 @@ struct TCaption {
     TPoint At;
 };
 
-// A small part of a window painted before, its pixels kept on the server: when the same pixels come
-// again at the same place, as a preview's frames do, they are copied there, not sent.
-struct TKeptPart {
-    TKeptPart(Display* display, Window window, const TRect& area, int depth)
-        : Area(area), Pixmap(display, window, area.Width(), area.Height(), depth)
-    {
-    }
-    TRect Area;
-    // What the pixels, kept on the server alone, are known by: the signature of the record that
-    // drew them, or a hash of them when they were drawn without one.
-    uint64_t Key = 0;
-    bool Recorded = false;
-    ScopedXPixmap Pixmap;
-    uint64_t LastUse = 0;
-};
-
 // What painting a window keeps from one paint to the next, so that a repaint makes none of it anew.
 struct TPaintKit {
     TBitmap Picture;  // the window's client area
-    TPaintRecord Record;  // of the last paint, kept for its room
     std::vector<TCaption> Captions;
     std::optional<ScopedXGC> Gc;
-    std::vector<std::unique_ptr<TKeptPart>> Kept;
-    uint64_t Paints = 0;
+    // Where the server offers it, the pixels go through memory shared with it.
+    std::unique_ptr<TX11SharedImage> Shared;
+    bool SharedAsked = false;
 };
 
 // A form's window and what its buttons show of the mouse and the keyboard.
@@ -169,19 +152,11 @@ struct TX11WindowBackend::TImpl {
     // Puts area of the kit's picture on window, with its captions drawn over it through an off-screen
     // pixmap when it has any.
     void PutPicture(Window window, TPaintKit& kit, TX11Font& font, const TRect& area);
-    // Puts part of the kit's picture, which has no text over it, on window: copied from a kept part
-    // on the server when that has the same pixels, else sent into the least used one (or a new one)
-    // and copied from there. With a record, the pixels are known by its signature and are drawn from
-    // it only when no kept part has them.
-    void PutKeptPart(Window window, TPaintKit& kit, const TRect& part, const TPaintRecord* record = nullptr);
     // The graphics context the kit's copies to window go through, made at its first use.
     GC KitGc(Window window, TPaintKit& kit);
     // Sends part of the kit's picture to target, its top-left at at.
     void PutPart(Drawable target, TPaintKit& kit, const TRect& part, TPoint at);
     TX11Font& MessageFont();
-    // Closes every font's faces once text has not been drawn for TextKeptFor; otherwise makes wait
-    // end when that time is up.
-    void CloseTextFacesWhenIdle(TWallClock::time_point now, std::optional<TWallClock::duration>& wait);
 
     std::unique_ptr<ScopedXDisplay> OwnX;  // none when the connection is the desktop's
     ScopedXDisplay& X;
@@ -199,11 +174,8 @@ struct TX11WindowBackend::TImpl {
     std::map<TBitBtn*, TFormRecord*> Buttons;
     TTimerQueue Timers;
     std::vector<TWatchedDescriptor> Watched;
-    std::vector<pollfd> Waits;  // what the loop waits on: the connection, the signals, the watched
     TMessageBox* Box = nullptr;
     std::unique_ptr<TX11Font> BoxFont;
-    std::optional<TWallClock::time_point> TextDrawnAt;  // since the faces were last closed
-    TWallClock::duration TextKeptFor = std::chrono::seconds(2);
     std::unique_ptr<TBitmap> ErrorSign;
     bool MainClosed = false;
     std::unique_ptr<TSignalPipe> Signals;

@@ -1,6 +1,5 @@
 #include "toolkit/x11/X11BackendImpl.h"
 
-#include <malloc.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -27,15 +26,12 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
                                     const std::function<bool()>& idle)
 {
     Display* display = D();
-    // The connection is read only when the wait found it readable. Between waits, what the handlers'
-    // round trips and flushes read off it is in Xlib's queue already, and the next wait sees the rest.
+    // The connection is read after a wait that found it readable. Between waits, what the handlers'
+    // round trips read in is in Xlib's queue already, and the XPending before each wait sends what
+    // waits to be sent and reads the rest.
     bool readable = true;
-    bool quiet = false;  // the wait just done found nothing to read on the connection
     while (!done()) {
-        // What was asked ahead of an event, a tick or a wait is not taken as the answer after it.
-        X.EndTurn(std::exchange(quiet, false));
-        if (readable ? XPending(display) : XEventsQueued(display, QueuedAlready)) {
-            readable = false;
+        if (std::exchange(readable, false) ? XPending(display) : XEventsQueued(display, QueuedAlready)) {
             XEvent event;
             XNextEvent(display, &event);
             // What a handler lets escape is shown here, and the loop goes on with the next event.
@@ -46,7 +42,6 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
             }
             continue;
         }
-        readable = false;
         // Painting and ticks wait until no input is queued, as WM_PAINT and WM_TIMER do.
         PaintDirty();
         if (done() || Timers.RunDue()) {
@@ -61,23 +56,17 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
                 Application->HandleException();
             }
         }
-        std::optional<TWallClock::duration> wait;
-        CloseTextFacesWhenIdle(TWallClock::now(), wait);
         if (Desktop) {
             Desktop->RaiseCoveredSpriteWindows();
-            // Stopped, the walker must not wake for every motion of the pointer.
-            if (!Timers.NextDue()) {
-                Desktop->NoTimerRunning();
-            }
         }
-        if (XEventsQueued(display, QueuedAlready)) {
+        if (XPending(display)) {
             continue;
         }
         if (idle) {
             if (idle()) {
                 return;
             }
-            if (XEventsQueued(display, QueuedAlready)) {
+            if (XPending(display)) {
                 continue;
             }
         }
@@ -87,13 +76,9 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
         }
         // No timer and no deadline: sleep until the server, or a watched descriptor, has something.
         // A timer may have fallen due since it was last looked at: then no wait at all.
-        X.Flush();
-        if (XEventsQueued(display, QueuedAlready)) {
-            continue;
-        }
+        std::optional<TWallClock::duration> wait;
         if (const std::optional<TTimerQueue::TTime> due = Timers.NextDue()) {
-            const TWallClock::duration tick = *due - Timers.Now();
-            wait = wait ? std::min(*wait, tick) : tick;
+            wait = *due - Timers.Now();
         }
         if (until && (!wait || *until - now < *wait)) {
             wait = *until - now;
@@ -103,49 +88,23 @@ void TX11WindowBackend::TImpl::Loop(const std::function<bool()>& done, std::opti
             const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*wait).count();
             timeout = static_cast<int>(std::max<decltype(ms)>(0, ms));
         }
-        // The set is kept between waits, so a wait makes no allocation.
-        Waits.clear();
-        Waits.push_back(pollfd{ConnectionNumber(display), POLLIN, 0});
-        Waits.push_back(pollfd{Signals ? Signals->Fd() : -1, POLLIN, 0});
+        std::vector<pollfd> waits{pollfd{ConnectionNumber(display), POLLIN, 0},
+                                  pollfd{Signals ? Signals->Fd() : -1, POLLIN, 0}};
         for (const TWatchedDescriptor& watched : Watched) {
-            Waits.push_back(pollfd{watched.Fd, POLLIN, 0});
+            waits.push_back(pollfd{watched.Fd, POLLIN, 0});
         }
-        if (poll(Waits.data(), Waits.size(), timeout) < 0 && errno != EINTR) {
+        if (poll(waits.data(), waits.size(), timeout) < 0 && errno != EINTR) {
             throw Exception(Format("Waiting for the X server failed (errno %d)", errno));
         }
         // A hang-up or an error counts too: the read that follows finds the connection lost.
-        readable = Waits[0].revents != 0;
-        quiet = !readable;
+        readable = waits[0].revents != 0;
         for (size_t i = 0; i < Watched.size(); ++i) {
-            Watched[i].Readable = Waits[2 + i].revents != 0;
+            Watched[i].Readable = waits[2 + i].revents != 0;
         }
-        if (Signals && (Waits[1].revents & POLLIN)) {
+        if (Signals && (waits[1].revents & POLLIN)) {
             CloseForSignals();
         }
     }
-}
-
-void TX11WindowBackend::TImpl::CloseTextFacesWhenIdle(TWallClock::time_point now,
-                                                     std::optional<TWallClock::duration>& wait)
-{
-    if (!TextDrawnAt) {
-        return;
-    }
-    if (now - *TextDrawnAt < TextKeptFor) {
-        wait = *TextDrawnAt + TextKeptFor - now;
-        return;
-    }
-    TextDrawnAt.reset();
-    for (const auto& form : Forms) {
-        if (form.second->Font) {
-            form.second->Font->Close();
-        }
-    }
-    if (BoxFont) {
-        BoxFont->Close();
-    }
-    // What the faces freed lies amid blocks still used, in the heap of the thread text is drawn on.
-    malloc_trim(0);
 }
 
 void TX11WindowBackend::TImpl::CloseForSignals()
@@ -196,6 +155,3 @@ void TX11WindowBackend::CloseOnSignals(const std::vector<int>& signals)
 
 int TX11WindowBackend::ClosingSignal() const { return impl_->ClosingSignal; }
 
-void TX11WindowBackend::KeepTextFacesFor(std::chrono::milliseconds time) { impl_->TextKeptFor = time; }
-
-bool TX11WindowBackend::TextFacesOpen() const { return FontsWithFacesOpen() > 0; }

@@ -2,43 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <malloc.h>
 
 // Painting: a window's picture made off the screen, captions drawn over it, put on in one copy.
-
-namespace {
-
-// Parts up to the size of a preview are kept, as many as a walk has frames and a few more.
-constexpr int32_t kKeptPartPixels = 64 * 64;
-constexpr size_t kKeptParts = 6;
-
-// The pixels of part, rows in order, in one number: parts with equal numbers are taken for equal.
-uint64_t PartHash(const TPixelView& pixels, const TRect& part)
-{
-    // A 64-bit multiply-and-mix over pairs of pixels: two different pictures meet by chance once in
-    // about 2^64, and one pass over the pixels costs less than comparing them with a kept copy.
-    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    uint64_t hash = (static_cast<uint64_t>(part.Width()) << 32) ^ static_cast<uint64_t>(part.Height());
-    const auto mix = [&hash](uint64_t word) {
-        hash ^= word * kMultiplier;
-        hash = ((hash << 29) | (hash >> 35)) * 0xBF58476D1CE4E5B9ull;
-    };
-    for (int32_t y = part.Top; y < part.Bottom; ++y) {
-        const TColor32* row = pixels.Row(y) + part.Left;
-        int32_t x = 0;
-        for (; x + 1 < part.Width(); x += 2) {
-            mix(static_cast<uint64_t>(row[x]) | (static_cast<uint64_t>(row[x + 1]) << 32));
-        }
-        if (x < part.Width()) {
-            mix(row[x]);
-        }
-    }
-    hash ^= hash >> 31;
-    hash *= 0x94D049BB133111EBull;
-    return hash ^ (hash >> 29);
-}
-
-}  // namespace
 
 void DrawFocusRect(const TPixelView& pixels, const TRect& r)
 {
@@ -73,9 +38,20 @@ void TX11WindowBackend::TImpl::PaintDirty()
 
 void TX11WindowBackend::TImpl::PutPart(Drawable target, TPaintKit& kit, const TRect& part, TPoint at)
 {
+    if (!kit.SharedAsked) {
+        kit.Shared = TX11SharedImage::Open(X, ScreenVisual, Depth);
+        kit.SharedAsked = true;
+    }
+    if (XImage* shared = kit.Shared ? kit.Shared->Fit(part.Width(), part.Height(), TX11SharedImage::kFilledHere,
+                                                      "Painting the window")
+                                    : nullptr) {
+        PixelsToImage(*shared, Point(0, 0), PixelFormat, kit.Picture.Pixels(), part);
+        kit.Shared->Write(target, kit.Gc->Get(), at.X, at.Y);
+        return;
+    }
     // An image of the part's own size: made for this copy only, and a whole-width image is sent as
     // it is, where a part of a wider one would be copied into a buffer Xlib keeps from then on.
-    ScopedXImage image = ImageFromPixels(D(), ScreenVisual, Depth, PixelFormat, kit.Picture.PixelsForReading(), part);
+    ScopedXImage image = ImageFromPixels(D(), ScreenVisual, Depth, PixelFormat, kit.Picture.Pixels(), part);
     XPutImage(D(), target, kit.Gc->Get(), image.Get(), 0, 0, at.X, at.Y, static_cast<unsigned>(part.Width()),
               static_cast<unsigned>(part.Height()));
 }
@@ -100,12 +76,8 @@ void TX11WindowBackend::TImpl::PutPicture(Window window, TPaintKit& kit, TX11Fon
         return;
     }
     KitGc(window, kit);
-    const TPoint at = Point(part.Left, part.Top);
-    const bool kept = kit.Captions.empty() && part.Width() * part.Height() <= kKeptPartPixels;
-    if (kept) {
-        PutKeptPart(window, kit, part);
-    } else if (kit.Captions.empty()) {
-        PutPart(window, kit, part, at);
+    if (kit.Captions.empty()) {
+        PutPart(window, kit, part, Point(part.Left, part.Top));
     } else {
         ScopedXPixmap pixmap(D(), window, part.Width(), part.Height(), Depth);
         PutPart(pixmap.Get(), kit, part, Point(0, 0));
@@ -120,57 +92,8 @@ void TX11WindowBackend::TImpl::PutPicture(Window window, TPaintKit& kit, TX11Fon
         XCopyArea(D(), pixmap.Get(), window, kit.Gc->Get(), 0, 0, static_cast<unsigned>(part.Width()),
                   static_cast<unsigned>(part.Height()), part.Left, part.Top);
     }
-    // Text is drawn seldom, when a button or the message box is painted, and its faces are large:
-    // the loop closes them when no text has come for a while.
-    if (!kit.Captions.empty()) {
-        TextDrawnAt = TWallClock::now();
-    }
-    if (!kept) {
-        // What a large paint freed lies amid blocks still used, where the heap keeps it resident
-        // unless told to give its whole pages back.
-        malloc_trim(0);
-    }
     // The loop sends this before it sleeps; an error it causes shows at the next call that checks.
     X.ThrowReceived("Painting the window");
-}
-
-void TX11WindowBackend::TImpl::PutKeptPart(Window window, TPaintKit& kit, const TRect& part,
-                                           const TPaintRecord* record)
-{
-    GC gc = KitGc(window, kit);
-    const bool recorded = record != nullptr;
-    const uint64_t key = recorded ? record->Signature() : PartHash(kit.Picture.PixelsForReading(), part);
-    TKeptPart* use = nullptr;
-    for (const auto& kept : kit.Kept) {
-        if (kept->Area == part && kept->Recorded == recorded && kept->Key == key) {
-            use = kept.get();
-            break;
-        }
-    }
-    if (!use) {
-        if (kit.Kept.size() < kKeptParts) {
-            kit.Kept.push_back(std::make_unique<TKeptPart>(D(), window, part, Depth));
-            use = kit.Kept.back().get();
-        } else {
-            auto least = std::min_element(kit.Kept.begin(), kit.Kept.end(), [](const auto& a, const auto& b) {
-                return a->LastUse < b->LastUse;
-            });
-            if ((*least)->Area.Width() != part.Width() || (*least)->Area.Height() != part.Height()) {
-                *least = std::make_unique<TKeptPart>(D(), window, part, Depth);
-            }
-            use = least->get();
-        }
-        use->Area = part;
-        use->Key = key;
-        use->Recorded = recorded;
-        if (recorded) {
-            record->Replay(*kit.Picture.Canvas());
-        }
-        PutPart(use->Pixmap.Get(), kit, part, Point(0, 0));
-    }
-    use->LastUse = ++kit.Paints;
-    XCopyArea(D(), use->Pixmap.Get(), window, gc, 0, 0, static_cast<unsigned>(part.Width()),
-              static_cast<unsigned>(part.Height()), part.Left, part.Top);
 }
 
 void TX11WindowBackend::TImpl::PaintForm(TFormRecord& record)
@@ -186,17 +109,6 @@ void TX11WindowBackend::TImpl::PaintForm(TFormRecord& record)
         const TBitBtn& button = *entry.first;
         return entry.second == &record && button.Visible() && !Intersection(button.BoundsRect(), area).IsEmpty();
     };
-    const TRect part = Intersection(area, Bounds(0, 0, form.ClientWidth(), form.ClientHeight()));
-    // A small part without text, such as the preview on each tick, is recorded rather than painted:
-    // its pixels are drawn only when no part kept on the server was drawn by the same record.
-    if (part.Width() * part.Height() <= kKeptPartPixels && std::none_of(Buttons.begin(), Buttons.end(), paintsButton) &&
-        form.RecordPaint(kit.Record, part)) {
-        PutKeptPart(record.Handle.Get(), kit, part, &kit.Record);
-        kit.Record.Clear();
-        X.ThrowReceived("Painting the window");
-        return;
-    }
-    kit.Record.Clear();
     form.PaintContent(*kit.Picture.Canvas(), area);
     kit.Captions.clear();
     for (const auto& entry : Buttons) {

@@ -9,7 +9,8 @@
 #include "base/Pixels.h"
 
 // Text on X through Xft. A pattern names the preferred face; a character that face lacks is drawn
-// with the first installed face that has it, so Chinese shows in glyphs and not in boxes.
+// with the first installed face that has it, so Chinese shows in glyphs and not in boxes. The preferred
+// face is opened with the font, a fallback when a character first needs it, and all are kept.
 class TX11Font {
 public:
     // pattern: a fontconfig pattern, "WenQuanYi Micro Hei:pixelsize=12" say. Throws an Exception
@@ -24,40 +25,23 @@ public:
     int32_t TextWidth(const std::string& utf8);
     // Draws utf8 with the top of its line at (x, top).
     void Draw(XftDraw* draw, const XftColor& color, int32_t x, int32_t top, const std::string& utf8);
-    // Closes the faces until text is next measured or drawn: a face with Chinese holds the best part
-    // of a megabyte of tables while it is open. When no font has a face open any more, fontconfig's
-    // parsed configuration goes too (a few hundred kilobytes), to be read again for the next text.
-    void Close();
 
 private:
     struct TRun {
         XftFont* Font;
         std::string Text;
     };
-    // Close, on the thread it is called on.
-    void CloseHere();
     // utf8 cut into pieces that one face each can draw.
     std::vector<TRun> Runs(const std::string& utf8);
     XftFont* FontFor(FcChar32 character);
-    // The preferred face, opened again when closed. Throws an Exception when it cannot be.
-    XftFont* Preferred();
-    // The request, made again after the configuration was released: it names Xft's own settings
-    // by numbers that configuration gave them.
-    FcPattern* Request();
 
     Display* display_;
-    int screen_;
-    std::string name_;  // the pattern as given, for messages
-    FcPattern* pattern_ = nullptr;  // the request, kept for finding fallback faces while a face is open
+    FcPattern* pattern_ = nullptr;  // the request, kept for finding fallback faces
     FcFontSet* candidates_ = nullptr;  // every face in order of preference, found when first needed
-    uint64_t releasesSeen_ = 0;  // the configuration's releases when the connection's settings were last given
     std::vector<XftFont*> fonts_;  // the preferred face first, then the fallbacks opened so far
     int32_t ascent_ = 0;
     int32_t descent_ = 0;
 };
-
-// How many fonts have a face open, across every connection.
-int FontsWithFacesOpen();
 
 // Makes Xft free a font as soon as it is closed, while the connection still stands. Otherwise Xft
 // frees its cached fonts as the connection closes, after Xrender has forgotten the connection; that
