@@ -27,6 +27,51 @@ void TForm::SetFont(const std::string& name, int32_t height)
     fontHeight_ = height;
 }
 
+namespace {
+
+void CollectButtons(const TWinControl& parent, std::vector<TBitBtn*>& buttons)
+{
+    for (TControl* control : parent.Controls()) {
+        if (auto* button = dynamic_cast<TBitBtn*>(control)) {
+            buttons.push_back(button);
+        } else if (auto* holder = dynamic_cast<TWinControl*>(control)) {
+            CollectButtons(*holder, buttons);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<TBitBtn*> TForm::ButtonsInTabOrder() const
+{
+    std::vector<TBitBtn*> buttons;
+    CollectButtons(*this, buttons);
+    std::stable_sort(buttons.begin(), buttons.end(),
+                     [](const TBitBtn* a, const TBitBtn* b) { return a->TabOrder < b->TabOrder; });
+    return buttons;
+}
+
+TBitBtn* TForm::FocusedButton()
+{
+    if (!focusedButton_) {
+        const std::vector<TBitBtn*> buttons = ButtonsInTabOrder();
+        focusedButton_ = buttons.empty() ? nullptr : buttons.front();
+    }
+    return focusedButton_;
+}
+
+void TForm::FocusNextButton(bool forward)
+{
+    const std::vector<TBitBtn*> buttons = ButtonsInTabOrder();
+    if (buttons.empty()) {
+        return;
+    }
+    const auto at = std::find(buttons.begin(), buttons.end(), FocusedButton());
+    const size_t i = static_cast<size_t>(at - buttons.begin());
+    const size_t count = buttons.size();
+    focusedButton_ = buttons[forward ? (i + 1) % count : (i + count - 1) % count];
+}
+
 void TForm::CreateWindowAndRunOnCreate()
 {
     WindowBackend().CreateFormWindow(*this);
@@ -111,6 +156,9 @@ TBitBtn::TBitBtn(TComponent* owner) : TControl(owner), glyph_(std::make_unique<T
 TBitBtn::~TBitBtn()
 {
     if (TForm* form = OwningForm()) {
+        if (form->focusedButton_ == this) {
+            form->focusedButton_ = nullptr;
+        }
         if (form->DefaultButton() == this) {
             form->SetDefaultButton(nullptr);
         }

@@ -43,6 +43,14 @@ public:
     int32_t FontHeight() const { return fontHeight_; }
     void SetFont(const std::string& name, int32_t height);
 
+    // The button with the keyboard focus in this form: the first by TabOrder until Tab moves it; null
+    // when the form has none.
+    TBitBtn* FocusedButton();
+    // Tab, or Shift+Tab backwards: the focus goes to the next button by TabOrder, round to the first.
+    void FocusNextButton(bool forward = true);
+    // A click on a button gives it the focus.
+    void SetFocusedButton(TBitBtn* button) { focusedButton_ = button; }
+
     TNotifyEvent OnCreate;
     TNotifyEvent OnClose;
 
@@ -67,12 +75,16 @@ public:
     void* BackendData = nullptr;  // the backend's own record of the window
 
 private:
+    friend class TBitBtn;
+    // The form's buttons in TabOrder, those of its panels too.
+    std::vector<TBitBtn*> ButtonsInTabOrder() const;
     std::string caption_;
     TFormBorderStyle borderStyle_ = bsSizeable;
     int borderIcons_ = biSystemMenu | biMinimize | biMaximize;
     TPoint position_;
     std::string fontName_ = "MS Sans Serif";
     int32_t fontHeight_ = -11;
+    TBitBtn* focusedButton_ = nullptr;
     bool created_ = false;
     bool closed_ = false;
     TBitBtn* defaultButton_ = nullptr;

@@ -192,29 +192,40 @@ TEST_F(Form1OnWin32, TheCaptionsSmallIconHasAlphaAndTheSystemsPixels)
     ::DestroyIcon(system);
 }
 
-TEST_F(Form1OnWin32, ButtonTogglesAndEnterEscFollowItsKind)
+// The button has the keyboard focus once the window opens, as in a dialog, and has it again when the
+// window itself is given the focus: Space presses it, Tab keeps the focus there, Enter presses it
+// whatever its kind and Esc presses it as the cancel button.
+TEST_F(Form1OnWin32, TheButtonHasTheFocusAndSpaceEnterEscAndTabWorkIt)
 {
+    ASSERT_EQ(::GetFocus(), ButtonWindow()) << "the new window's button has no focus";
     EXPECT_EQ(ButtonText(), L"开始");
+    Key(::GetFocus(), VK_SPACE);
+    EXPECT_TRUE(Form1->Timer1->Enabled()) << "Space on the new window";
+    EXPECT_EQ(ButtonText(), L"停止");
+    Key(::GetFocus(), VK_TAB);
+    EXPECT_EQ(::GetFocus(), ButtonWindow()) << "Tab took the focus off the button";
+    Key(::GetFocus(), VK_ESCAPE);
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+    EXPECT_EQ(ButtonText(), L"开始");
+    Key(::GetFocus(), VK_ESCAPE);
+    EXPECT_FALSE(Form1->Timer1->Enabled()) << "Esc while stopped";
+    Key(::GetFocus(), VK_RETURN);
+    EXPECT_TRUE(Form1->Timer1->Enabled());
+    Key(::GetFocus(), VK_RETURN);
+    EXPECT_FALSE(Form1->Timer1->Enabled()) << "Enter on the focused cancel button";
+    ::SetFocus(FormWindow());
+    EXPECT_EQ(::GetFocus(), ButtonWindow()) << "the window's focus goes on to its button";
     ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
     Pump(20);
     EXPECT_TRUE(Form1->Timer1->Enabled());
-    EXPECT_EQ(ButtonText(), L"停止");
-    // Running, the button is the cancel button: Enter on the window does nothing, Esc stops.
-    ::SetFocus(FormWindow());
+    // A key that reaches the window itself still finds the default and cancel buttons.
     Key(FormWindow(), VK_RETURN);
-    EXPECT_TRUE(Form1->Timer1->Enabled());
-    Key(FormWindow(), VK_ESCAPE);
-    EXPECT_FALSE(Form1->Timer1->Enabled());
-    EXPECT_EQ(ButtonText(), L"开始");
-    // Stopped, it is the default button: Esc does nothing, Enter starts.
+    EXPECT_TRUE(Form1->Timer1->Enabled()) << "Enter on the window while running";
     Key(FormWindow(), VK_ESCAPE);
     EXPECT_FALSE(Form1->Timer1->Enabled());
     Key(FormWindow(), VK_RETURN);
     EXPECT_TRUE(Form1->Timer1->Enabled());
-    // Enter on the focused button presses it whatever its kind.
-    ::SetFocus(ButtonWindow());
-    Key(ButtonWindow(), VK_RETURN);
-    EXPECT_FALSE(Form1->Timer1->Enabled());
+    Key(FormWindow(), VK_ESCAPE);
 }
 
 // The control window made for one way of showing the walker: drawn on the screen, or in its own

@@ -171,13 +171,21 @@ public:
         XTestFakeButtonEvent(Get(), 1, down ? True : False, CurrentTime);
         x_.Check("Pressing the mouse button");
     }
-    // Focus goes to w, as a window manager gives it, then the key goes down and up.
-    void Key(Window w, KeySym key)
+    // Focus goes to w, as a window manager gives it, then the key goes down and up, with Shift
+    // held when asked.
+    void Key(Window w, KeySym key, bool shift = false)
     {
         XSetInputFocus(Get(), w, RevertToPointerRoot, CurrentTime);
         const KeyCode code = XKeysymToKeycode(Get(), key);
+        const KeyCode shiftCode = XKeysymToKeycode(Get(), XK_Shift_L);
+        if (shift) {
+            XTestFakeKeyEvent(Get(), shiftCode, True, CurrentTime);
+        }
         XTestFakeKeyEvent(Get(), code, True, CurrentTime);
         XTestFakeKeyEvent(Get(), code, False, CurrentTime);
+        if (shift) {
+            XTestFakeKeyEvent(Get(), shiftCode, False, CurrentTime);
+        }
         x_.Check("Pressing a key");
     }
     // What a window manager sends when the user closes the window.
@@ -391,6 +399,10 @@ TEST_F(X11Form1, PaintsTheFormsContentAndAClassicButtonWithItsCaptionInChinese)
 TEST_F(X11Form1, EachCaptionComesOutAsBeforeEveryTimeItIsDrawnAgain)
 {
     windows_.KeepTextFacesFor(std::chrono::milliseconds(0));
+    // Every look below is the focused button's, as the window has the keyboard focus throughout.
+    XSetInputFocus(other_.Get(), window_, RevertToPointerRoot, CurrentTime);
+    XSync(other_.Get(), False);
+    Settle();
     TPixelBuffer start = ButtonPixels();
     other_.Key(window_, XK_Return);
     Settle();
@@ -486,47 +498,44 @@ struct TKeyCase {
     bool Running;  // afterwards
 };
 
-TEST_F(X11Form1, EnterEscAndSpaceFollowTheKindAndTheFocus)
+TEST_F(X11Form1, TheButtonHasTheFocusWithTheWindowAndEnterEscSpaceAndTabWorkIt)
 {
-    // Until it is clicked the button has no focus: Enter reaches the default button, Esc the cancel
-    // button, Space nothing.
-    const TKeyCase unfocused[] = {
-        {"Enter starts", XK_Return, true},
-        {"Enter while running does nothing", XK_Return, true},
-        {"Space without focus does nothing", XK_space, true},
-        {"Esc stops", XK_Escape, false},
+    // Before the window has the keyboard focus, the button shows none.
+    EXPECT_EQ(ButtonPixels().At(4, 4), clBtnFace);
+    // With the window's focus, as a window manager gives it to a window it opens, the button has the
+    // focus, shown by the dotted rectangle. Space and Enter press it whatever its kind, Esc presses
+    // the cancel button and Tab keeps the focus on the one button.
+    const TKeyCase keys[] = {
+        {"Space starts", XK_space, true},
+        {"Tab keeps the focus on the button", XK_Tab, true},
+        {"Space stops", XK_space, false},
+        {"Enter presses the focused default button", XK_Return, true},
+        {"Enter presses the focused cancel button", XK_Return, false},
         {"Esc while stopped does nothing", XK_Escape, false},
         {"keypad Enter starts", XK_KP_Enter, true},
-        {"Esc stops again", XK_Escape, false},
+        {"Esc stops", XK_Escape, false},
     };
-    for (const TKeyCase& c : unfocused) {
+    for (const TKeyCase& c : keys) {
         SCOPED_TRACE(c.Name);
         other_.Key(window_, c.Key);
         Settle();
         EXPECT_EQ(Form1->Timer1->Enabled(), c.Running);
         EXPECT_EQ(Form1->BitBtn1->Caption(), c.Running ? "停止" : "开始");
+        EXPECT_EQ(ButtonPixels().At(4, 4), clBtnFace ^ 0x00FFFFFF) << "no focus rectangle";
     }
-    // A click gives the button the focus, shown by the dotted rectangle; then Enter and Space
-    // press it whatever its kind.
-    Click();
-    ASSERT_TRUE(Form1->Timer1->Enabled());
-    EXPECT_EQ(ButtonPixels().At(4, 4), clBtnFace ^ 0x00FFFFFF) << "no focus rectangle";
-    const TKeyCase focused[] = {
-        {"Enter presses the focused cancel button", XK_Return, false},
-        {"Enter presses the focused default button", XK_Return, true},
-        {"Space presses the focused button", XK_space, false},
-    };
-    for (const TKeyCase& c : focused) {
-        SCOPED_TRACE(c.Name);
-        other_.Key(window_, c.Key);
-        Settle();
-        EXPECT_EQ(Form1->Timer1->Enabled(), c.Running);
-    }
-    // Losing the keyboard focus takes the button's with it.
+    other_.Key(window_, XK_Tab, true);
+    Settle();
+    EXPECT_EQ(ButtonPixels().At(4, 4), clBtnFace ^ 0x00FFFFFF) << "Shift+Tab took the focus off the button";
+    // Losing the keyboard focus takes the button's look with it; given it back, the button has it again.
     XSetInputFocus(other_.Get(), PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(other_.Get(), False);
     Settle();
     EXPECT_EQ(ButtonPixels().At(4, 4), clBtnFace);
+    other_.Key(window_, XK_space);
+    Settle();
+    EXPECT_TRUE(Form1->Timer1->Enabled()) << "Space on the window given the focus again";
+    other_.Key(window_, XK_Escape);
+    Settle();
 }
 
 TEST_F(X11Form1, TicksMoveTheWalkerAndTheTitleSaysWhereUntilStopped)

@@ -34,6 +34,9 @@ public:
     // Enter presses the default button, Esc the cancel button, of the main form.
     void PressEnter();
     void PressEscape();
+    // Space presses the main form's focused button; Tab moves the focus on.
+    void PressSpace();
+    void PressTab();
 
     bool FailTimers = false;
     std::vector<std::string> Messages;

@@ -77,7 +77,8 @@ void PaintButton(const DRAWITEMSTRUCT& item, TButtonRecord& record)
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, disabled ? RGB(128, 128, 128) : RGB(0, 0, 0));
     ::TextOutW(dc, at.X, at.Y, text.c_str(), static_cast<int>(text.size()));
-    if (focused) {
+    // The dotted rectangle only where the system shows focus (it may hide it until a key is used).
+    if (focused && (item.itemState & ODS_NOFOCUSRECT) == 0) {
         RECT focus{4, 4, w - 4, h - 4};
         ::DrawFocusRect(dc, &focus);
     }
@@ -173,6 +174,8 @@ struct TWin32WindowBackend::TImpl {
     UINT_PTR NextTimerId = 1;
     bool MainClosed = false;
 
+    HWND HandleOf(const TBitBtn* button) const;
+
     static LRESULT FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     static LRESULT TimerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     TImpl* Self() { return this; }
@@ -216,6 +219,23 @@ LRESULT TWin32WindowBackend::TImpl::FormProc(HWND hwnd, UINT message, WPARAM wpa
         ::EndPaint(hwnd, &ps);
         return 0;
     }
+    case WM_SETFOCUS:
+        // As in a dialog, the keyboard focus goes on to the form's focused button.
+        if (HWND button = active->HandleOf(form.FocusedButton())) {
+            ::SetFocus(button);
+            return 0;
+        }
+        break;
+    case WM_ACTIVATE:
+        // The button that had the focus has it again when the window comes back.
+        if (LOWORD(wparam) == WA_INACTIVE) {
+            for (auto& entry : active->Buttons) {
+                if (entry.second->Handle == ::GetFocus()) {
+                    form.SetFocusedButton(entry.first);
+                }
+            }
+        }
+        break;
     case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
         for (auto& entry : active->Buttons) {
@@ -366,6 +386,12 @@ void TWin32WindowBackend::CreateFormWindow(TForm& form)
     impl_->Forms[&form] = std::move(record);
 }
 
+HWND TWin32WindowBackend::TImpl::HandleOf(const TBitBtn* button) const
+{
+    const auto it = Buttons.find(const_cast<TBitBtn*>(button));
+    return it == Buttons.end() ? nullptr : it->second->Handle;
+}
+
 void TWin32WindowBackend::DestroyFormWindow(TForm& form)
 {
     auto it = impl_->Forms.find(&form);
@@ -504,13 +530,26 @@ void TWin32WindowBackend::StopTimer(TTimer& timer)
 bool TWin32WindowBackend::PreTranslate(const void* message)
 {
     const MSG& msg = *static_cast<const MSG*>(message);
-    if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_ESCAPE)) {
+    if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_ESCAPE && msg.wParam != VK_TAB)) {
         return false;
     }
     HWND top = ::GetAncestor(msg.hwnd, GA_ROOT);
     TFormRecord* record = top ? RecordOf(top) : nullptr;
     if (!record) {
         return false;
+    }
+    if (msg.wParam == VK_TAB) {
+        TForm& form = *record->Form;
+        for (auto& entry : impl_->Buttons) {
+            if (entry.second->Handle == msg.hwnd) {
+                form.SetFocusedButton(entry.first);
+            }
+        }
+        form.FocusNextButton((::GetKeyState(VK_SHIFT) & 0x8000) == 0);
+        if (HWND next = impl_->HandleOf(form.FocusedButton())) {
+            ::SetFocus(next);
+        }
+        return true;
     }
     TBitBtn* target = nullptr;
     if (msg.wParam == VK_RETURN) {

@@ -30,7 +30,8 @@ public:
     std::function<void(const std::string& title, const std::string& text)> MessageBoxHook;
     bool FailTimers = false;
 
-    // Handles one message as the loop does: Enter and Esc reach the default and cancel buttons.
+    // Handles one message as the loop does: Enter and Esc reach the default and cancel buttons, and
+    // Tab moves the focus to the next button.
     bool PreTranslate(const void* msg);
     void* FormHandle(const TForm& form) const;
     void* ButtonHandle(const TBitBtn& button) const;
