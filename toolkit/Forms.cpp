@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "toolkit/Screen.h"
+
 TForm::TForm(TComponent* owner) : TWinControl(owner) { SetColor(clBtnFace); }
 
 TForm::~TForm()
@@ -25,6 +27,15 @@ void TForm::SetFont(const std::string& name, int32_t height)
 {
     fontName_ = name;
     fontHeight_ = height;
+}
+
+void TForm::ScaleTo(int32_t ppi)
+{
+    if (ppi < 1 || ppi == pixelsPerInch_) {
+        return;
+    }
+    pixelsPerInch_ = ppi;
+    ScaleFromDesign(ppi, kDesignPixelsPerInch);
 }
 
 namespace {
@@ -74,6 +85,7 @@ void TForm::FocusNextButton(bool forward)
 
 void TForm::CreateWindowAndRunOnCreate()
 {
+    ScaleTo(Screen->PixelsPerInch());
     WindowBackend().CreateFormWindow(*this);
     created_ = true;
     for (TControl* control : Controls()) {
@@ -187,8 +199,7 @@ void TBitBtn::SetKind(TBitBtnKind kind)
         return;
     }
     kind_ = kind;
-    glyph_ = MakeKindGlyph(kind, false);
-    disabledGlyph_ = MakeKindGlyph(kind, true);
+    MakeGlyphs();
     TForm* form = OwningForm();
     switch (kind) {
     case bkOK:
@@ -215,6 +226,22 @@ void TBitBtn::SetKind(TBitBtnKind kind)
         modalResult_ = mrNone;
         break;
     }
+    if (BackendData) {
+        WindowBackend().UpdateButton(*this);
+    }
+}
+
+void TBitBtn::MakeGlyphs()
+{
+    glyph_ = MakeKindGlyph(kind_, false, pixelsPerInch_);
+    disabledGlyph_ = MakeKindGlyph(kind_, true, pixelsPerInch_);
+}
+
+void TBitBtn::ScaleFromDesign(int32_t ppi, int32_t designPpi)
+{
+    TControl::ScaleFromDesign(ppi, designPpi);
+    pixelsPerInch_ = MulDivRound(kDesignPixelsPerInch, ppi, designPpi);
+    MakeGlyphs();
     if (BackendData) {
         WindowBackend().UpdateButton(*this);
     }

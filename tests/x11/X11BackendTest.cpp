@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -536,6 +537,116 @@ TEST_F(X11Form1, TheButtonHasTheFocusWithTheWindowAndEnterEscSpaceAndTabWorkIt)
     EXPECT_TRUE(Form1->Timer1->Enabled()) << "Space on the window given the focus again";
     other_.Key(window_, XK_Escape);
     Settle();
+}
+
+// Xft.dpi as the X resources hold it (xrdb, a desktop's settings daemon): rounded, and 96 where it is
+// missing or no number a screen could have.
+TEST(X11Resources, XftDpiGivesThePixelsPerInch)
+{
+    const struct {
+        const char* Resources;
+        int32_t Dpi;
+    } cases[] = {
+        {"Xft.dpi:\t144\n", 144},
+        {"Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n", 192},
+        {"Xft.dpi: 120.4\n", 120},
+        {"Xft.dpi: 143.6\n", 144},
+        {"*dpi: 168\n", 168},
+        {"Xft.hinting:\t1\n", 96},
+        {"", 96},
+        {"Xft.dpi: none\n", 96},
+        {"Xft.dpi: 0\n", 96},
+        {"Xft.dpi: -144\n", 96},
+        {"Xft.dpi: 1e9\n", 96},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PixelsPerInchFromResources(c.Resources), c.Dpi) << c.Resources;
+    }
+    EXPECT_EQ(PixelsPerInchFromResources(nullptr), 96);
+}
+
+// The X resources of the server as xrdb sets them (RESOURCE_MANAGER on the first screen's root),
+// while this lives; none after it.
+class TServerResources {
+public:
+    explicit TServerResources(const std::string& resources)
+    {
+        XChangeProperty(other_.Get(), other_.Root(), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+        XSync(other_.Get(), False);
+    }
+    ~TServerResources()
+    {
+        XDeleteProperty(other_.Get(), other_.Root(), XA_RESOURCE_MANAGER);
+        XSync(other_.Get(), False);
+    }
+    TServerResources(const TServerResources&) = delete;
+    TServerResources& operator=(const TServerResources&) = delete;
+
+private:
+    TOtherClient other_;
+};
+
+// With Xft.dpi at 150 %, the control window is laid out at that scale: its size, its fixed size for
+// the window manager, its font and glyph; a program started with none has 96.
+TEST(X11Scaled, XftDpiLaysTheControlWindowOutAtItsScale)
+{
+    TOtherClient other;
+    {
+        TX11WindowBackend unscaled(TX11Harness::TestDisplay().c_str());
+        EXPECT_EQ(unscaled.PixelsPerInch(), 96);
+    }
+    TServerResources resources("Xft.antialias:\t1\nXft.dpi:\t144\n");
+    TTestClock clock;
+    clock.Hold();
+    TX11Desktop desktop(TX11Harness::TestDisplay().c_str());
+    TX11WindowBackend windows(desktop, clock.Source());
+    ASSERT_EQ(windows.PixelsPerInch(), 144);
+    SetDesktop(&desktop);
+    SetWindowBackend(&windows);
+    Application->CreateForm(Form1, TSpriteMode::Screen);
+    Form1->Show();
+    Settle(windows);
+    const Window window = windows.FormWindow(*Form1);
+    EXPECT_EQ(other.Geometry(window), Bounds(197, 117, 219, 119));
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(other.Get(), window, &hints, &supplied));
+    EXPECT_EQ(Point(hints.min_width, hints.min_height), Point(219, 119));
+    EXPECT_EQ(Point(hints.max_width, hints.max_height), Point(219, 119));
+    EXPECT_EQ(Form1->FontHeight(), -17);
+    // The glyph and the caption as large as the scale makes them: ink taller than the 12 pixels of the
+    // font at 96 and a glyph 27 pixels wide.
+    const TRect button = Form1->BitBtn1->BoundsRect();
+    const TPixelBuffer face = other.Pixels(window, button);
+    int32_t greenLeft = face.Width();
+    int32_t greenRight = 0;
+    for (int32_t y = 6; y < face.Height() - 6; ++y) {
+        for (int32_t x = 6; x < face.Width() - 6; ++x) {
+            const TColor32 c = face.At(x, y);
+            if (GreenOf(c) > 0x60 && RedOf(c) < 0x30) {
+                greenLeft = std::min(greenLeft, x);
+                greenRight = std::max(greenRight, x + 1);
+            }
+        }
+    }
+    int32_t inkTop = face.Height();
+    int32_t inkBottom = 0;
+    for (int32_t y = 6; y < face.Height() - 6; ++y) {
+        for (int32_t x = greenRight + 3; x < face.Width() - 6; ++x) {
+            const TColor32 c = face.At(x, y);
+            if (RedOf(c) < 0x80 && GreenOf(c) < 0x80 && BlueOf(c) < 0x80) {
+                inkTop = std::min(inkTop, y);
+                inkBottom = std::max(inkBottom, y + 1);
+            }
+        }
+    }
+    EXPECT_GT(inkBottom - inkTop, 13) << "the caption's ink";
+    EXPECT_GT(greenRight - greenLeft, 16) << "the tick's width";
+    delete Form1;
+    Form1 = nullptr;
+    SetWindowBackend(nullptr);
+    SetDesktop(nullptr);
 }
 
 TEST_F(X11Form1, TicksMoveTheWalkerAndTheTitleSaysWhereUntilStopped)

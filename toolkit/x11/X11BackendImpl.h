@@ -192,6 +192,7 @@ struct TX11WindowBackend::TImpl {
     int Depth;
     Colormap ScreenColormap;
     TX11PixelFormat PixelFormat;
+    int32_t PixelsPerInch;  // the screen's, from the X resources
     Atom Atoms[aAtomCount] = {};
     std::string TitleLatin1;  // kept, so that a new title makes no allocation
     std::vector<TIconImage> Icon;
