@@ -88,9 +88,10 @@ void TForm1::ShowStatus()
 void TForm1::FormCreate(TObject* /*Sender*/)
 {
     ShowStatus();
-    BuildFrames(*ImageList1, *Image1);
-    SpriteWidth = Image1->Width();
-    SpriteHeight = Image1->Height();
+    Scale = WholeScale(Screen->PixelsPerInch());
+    BuildFrames(*ImageList1, *Image1, Scale);
+    SpriteWidth = ImageList1->Width() * Scale;
+    SpriteHeight = ImageList1->Height() * Scale;
     Sprite->CreateBuffers();
     PlaceSprite(Screen->Width(), Screen->Height());
 }

@@ -303,6 +303,7 @@ TEST_F(Form1ScaledOnWin32, AMoveToAMonitorOfAnotherScaleLaysTheWindowOutForIt)
         EXPECT_EQ(Point(window.left, window.top), Point(300, 200));
         ExpectLaidOutAt(ppi);
     }
+    EXPECT_EQ(Form1->SpriteWidth, 54 * WholeScale(system)) << "the walker keeps its scale";
 }
 
 // The control window made for one way of showing the walker: drawn on the screen, or in its own
