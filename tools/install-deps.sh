@@ -13,6 +13,7 @@ packages=(
     cppcheck clang-tidy time
     dpkg-dev file lintian appstream
     strace oneko xpenguins
+    x11-xserver-utils
 )
 
 missing=()
