@@ -43,6 +43,8 @@ TForm1::TForm1(TComponent* owner, TSpriteMode spriteMode) : TForm(owner), Sprite
             Image1->SetBounds(c.Left, c.Top, c.Width, c.Height);
             Image1->SetParent(parent);
             Image1->SetTransparent(c.Flag);
+            // Scaled by a fraction the box grows and the frame does not: it stays in the middle.
+            Image1->SetCenter(true);
             Panel1->SetAutoSize(true);
             break;
         case TComponentKind::ImageList:
@@ -86,9 +88,10 @@ void TForm1::ShowStatus()
 void TForm1::FormCreate(TObject* /*Sender*/)
 {
     ShowStatus();
-    BuildFrames(*ImageList1, *Image1);
-    SpriteWidth = Image1->Width();
-    SpriteHeight = Image1->Height();
+    Scale = WholeScale(Screen->PixelsPerInch());
+    BuildFrames(*ImageList1, *Image1, Scale);
+    SpriteWidth = ImageList1->Width() * Scale;
+    SpriteHeight = ImageList1->Height() * Scale;
     Sprite->CreateBuffers();
     PlaceSprite(Screen->Width(), Screen->Height());
 }

@@ -54,6 +54,30 @@ inline TRect Intersection(const TRect& a, const TRect& b)
     return r.IsEmpty() ? TRect{} : r;
 }
 
+// value * numerator / denominator rounded to the nearest whole number, halves away from zero, as
+// Windows' MulDiv rounds; a denominator of 0 gives 0.
+inline int32_t MulDivRound(int32_t value, int32_t numerator, int32_t denominator)
+{
+    if (denominator == 0) {
+        return 0;
+    }
+    int64_t product = static_cast<int64_t>(value) * numerator;
+    int64_t divisor = denominator;
+    if (divisor < 0) {
+        product = -product;
+        divisor = -divisor;
+    }
+    const int64_t half = divisor / 2;
+    return static_cast<int32_t>(product >= 0 ? (product + half) / divisor : -((half - product) / divisor));
+}
+
+// r with each edge scaled by numerator / denominator, so that rectangles that meet still meet.
+inline TRect ScaledRect(const TRect& r, int32_t numerator, int32_t denominator)
+{
+    return TRect{MulDivRound(r.Left, numerator, denominator), MulDivRound(r.Top, numerator, denominator),
+                 MulDivRound(r.Right, numerator, denominator), MulDivRound(r.Bottom, numerator, denominator)};
+}
+
 // The smallest rectangle holding both; an empty one adds nothing.
 inline TRect Union(const TRect& a, const TRect& b)
 {

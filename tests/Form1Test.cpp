@@ -205,4 +205,60 @@ TEST(SingleInstanceOnSim, ASecondInstanceBringsTheFirstForwardAndEnds)
     EXPECT_TRUE(next.Acquire());
 }
 
+// The keyboard: the one button has the focus in a new window, so Space presses it, and Tab leaves
+// it there; Enter and Esc work the default and cancel buttons as before.
+TEST_F(Form1OnSim, SpacePressesTheButtonOfANewWindowAndTabKeepsTheFocusThere)
+{
+    EXPECT_EQ(Form1->FocusedButton(), Form1->BitBtn1);
+    windows_.PressSpace();
+    EXPECT_TRUE(Form1->Timer1->Enabled());
+    windows_.PressTab();
+    EXPECT_EQ(Form1->FocusedButton(), Form1->BitBtn1);
+    windows_.PressSpace();
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+    windows_.PressEscape();
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+    windows_.PressEnter();
+    EXPECT_TRUE(Form1->Timer1->Enabled());
+    windows_.PressEscape();
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+}
+
+// With several buttons Tab goes through them in TabOrder, round to the first, Shift+Tab backwards;
+// a focused button that goes leaves the focus to the first of the others.
+TEST(FormFocus, TabGoesThroughTheButtonsInTabOrder)
+{
+    TSimDesktop desktop(1024, 768);
+    TSimWindowBackend windows;
+    SetDesktop(&desktop);
+    SetWindowBackend(&windows);
+    {
+        TForm form(nullptr);
+        auto* panel = new TPanel(&form);
+        panel->SetParent(&form);
+        auto* second = new TBitBtn(&form);
+        second->TabOrder = 2;
+        second->SetParent(&form);
+        auto* first = new TBitBtn(&form);
+        first->TabOrder = 0;
+        first->SetParent(panel);
+        auto* third = new TBitBtn(&form);
+        third->TabOrder = 3;
+        third->SetParent(&form);
+        EXPECT_EQ(form.FocusedButton(), first);
+        form.FocusNextButton();
+        EXPECT_EQ(form.FocusedButton(), second);
+        form.FocusNextButton();
+        EXPECT_EQ(form.FocusedButton(), third);
+        form.FocusNextButton();
+        EXPECT_EQ(form.FocusedButton(), first);
+        form.FocusNextButton(false);
+        EXPECT_EQ(form.FocusedButton(), third);
+        delete third;
+        EXPECT_EQ(form.FocusedButton(), first);
+    }
+    SetWindowBackend(nullptr);
+    SetDesktop(nullptr);
+}
+
 }  // namespace

@@ -2,11 +2,15 @@
 version and icon resources, the version being the project's.  pe_check.py WALKER_EXE VERSION"""
 import struct
 import sys
+import xml.etree.ElementTree as ElementTree
 
 ALLOWED_IMPORTS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll"}
 IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE = 0x0040
 IMAGE_DLLCHARACTERISTICS_NX_COMPAT = 0x0100
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
+SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
 
 
 def version_resource(data):
@@ -32,6 +36,35 @@ def string_value(data, key):
     while data[end:end + 2] != b"\0\0":
         end += 2
     return data[at:end].decode("utf-16-le")
+
+
+def resource_data(data, offset, root, type_id):
+    """The bytes of the first resource of that type: the tree goes type, name, language, then data."""
+    def entries(directory):
+        named, ids = struct.unpack_from("<HH", data, directory + 12)
+        return [struct.unpack_from("<II", data, directory + 16 + 8 * i) for i in range(named + ids)]
+
+    subdirectory = 0x80000000
+    found = [target for name, target in entries(root) if name == type_id and target & subdirectory]
+    if not found:
+        return None
+    names = entries(root + (found[0] & ~subdirectory))
+    if not names or not names[0][1] & subdirectory:
+        return None
+    listed = entries(root + (names[0][1] & ~subdirectory))
+    if not listed or listed[0][1] & subdirectory:
+        return None
+    rva, size = struct.unpack_from("<II", data, root + listed[0][1])
+    return data[offset(rva):offset(rva) + size]
+
+
+def dpi_settings(manifest):
+    """(dpiAware, [dpiAwareness modes in order]) as the manifest declares them, lower case."""
+    tree = ElementTree.fromstring(manifest)
+    aware = tree.find(f"{ASM_V3}application/{ASM_V3}windowsSettings/{SETTINGS_2005}dpiAware")
+    awareness = tree.find(f"{ASM_V3}application/{ASM_V3}windowsSettings/{SETTINGS_2016}dpiAwareness")
+    modes = [m.strip().lower() for m in awareness.text.split(",")] if awareness is not None else []
+    return (aware.text.strip().lower() if aware is not None else None), modes
 
 
 def main(path, version):
@@ -92,7 +125,13 @@ def main(path, version):
     check(fixed == (f"{version}.0", f"{version}.0"), f"the version resource is the project's {version} ({fixed})")
     strings = {key: string_value(data, key) for key in ("FileVersion", "ProductVersion")}
     check(all(value == version for value in strings.values()), f"and so are its strings ({strings})")
-    check(RT_MANIFEST in types and b'level="asInvoker"' in data, "an asInvoker manifest")
+    manifest = resource_data(data, offset, root, RT_MANIFEST)
+    check(manifest is not None and b'level="asInvoker"' in manifest, "an asInvoker manifest")
+    aware, modes = dpi_settings(manifest) if manifest else (None, [])
+    # Per-monitor v2 where Windows 10 has it; system aware on Windows before it, which read only
+    # dpiAware or know no per-monitor v2.
+    check(modes[:1] == ["permonitorv2"] and "system" in modes and aware == "true",
+          f"DPI aware: per-monitor v2, else system (dpiAwareness {modes}, dpiAware {aware})")
     print(f"{len(failures)} failed" if failures else "all PE checks passed")
     return 1 if failures else 0
 

@@ -74,6 +74,15 @@ void TControl::SetVisible(bool visible)
 
 void TControl::Paint(TCanvas& /*canvas*/) {}
 
+void TControl::ScaleFromDesign(int32_t ppi, int32_t designPpi)
+{
+    if (!designBounds_) {
+        designBounds_ = bounds_;
+    }
+    const TRect r = ScaledRect(*designBounds_, ppi, designPpi);
+    SetBounds(r.Left, r.Top, r.Width(), r.Height());
+}
+
 void TControl::Invalidate()
 {
     if (parent_ && visible_) {
@@ -98,6 +107,14 @@ void TWinControl::SetColor(TColor32 color)
 }
 
 void TWinControl::Paint(TCanvas& canvas) { canvas.FillRect(::Bounds(0, 0, Width(), Height()), color_); }
+
+void TWinControl::ScaleFromDesign(int32_t ppi, int32_t designPpi)
+{
+    TControl::ScaleFromDesign(ppi, designPpi);
+    for (TControl* child : controls_) {
+        child->ScaleFromDesign(ppi, designPpi);
+    }
+}
 
 namespace {
 
@@ -215,6 +232,14 @@ void TImage::SetTransparent(bool transparent)
     }
 }
 
+void TImage::SetCenter(bool center)
+{
+    if (center_ != center) {
+        center_ = center;
+        Invalidate();
+    }
+}
+
 void TImage::PictureChanged()
 {
     if (TGraphic* graphic = picture_.Graphic()) {
@@ -223,4 +248,12 @@ void TImage::PictureChanged()
     Invalidate();
 }
 
-void TImage::Paint(TCanvas& canvas) { canvas.Draw(0, 0, picture_.Graphic()); }
+void TImage::Paint(TCanvas& canvas)
+{
+    const TGraphic* graphic = picture_.Graphic();
+    if (center_ && graphic) {
+        canvas.Draw((Width() - graphic->Width()) / 2, (Height() - graphic->Height()) / 2, graphic);
+        return;
+    }
+    canvas.Draw(0, 0, graphic);
+}

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,15 @@ public:
     // Asks for a repaint of the whole control.
     void Invalidate();
 
+    // Lays the control out for a screen of ppi pixels per inch: the bounds it had when first scaled,
+    // taken as made for designPpi, scaled by ppi / designPpi edge by edge, so that controls that
+    // meet still meet. Scaling again starts from those bounds, so no rounding adds up.
+    virtual void ScaleFromDesign(int32_t ppi, int32_t designPpi);
+
 private:
     friend class TWinControl;
     TRect bounds_;
+    std::optional<TRect> designBounds_;
     TWinControl* parent_ = nullptr;
     bool visible_ = true;
     TBitmap paintBuffer_;  // what the control is painted on, kept so that a repaint makes nothing new
@@ -81,6 +88,8 @@ public:
     const std::vector<TControl*>& Controls() const { return controls_; }
 
     void Paint(TCanvas& canvas) override;
+    // The control and then each of its children.
+    void ScaleFromDesign(int32_t ppi, int32_t designPpi) override;
     // Paints this control and its children, each in its own place, onto canvas at origin: only
     // the part area (client coordinates) of it, and only the children that reach into that part.
     void PaintTree(TCanvas& canvas, TPoint origin, const TRect& area);
@@ -106,18 +115,21 @@ private:
     std::unique_ptr<TBitmap> graphic_;
 };
 
-// Shows a picture at its top-left; with Transparent, the picture's transparent colour lets the
-// parent show through.
+// Shows a picture at its top-left, or with Center in the middle of its box; with Transparent, the
+// picture's transparent colour lets the parent show through.
 class TImage : public TControl {
 public:
     explicit TImage(TComponent* owner);
     TPicture* Picture() { return &picture_; }
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool transparent);
+    bool Center() const { return center_; }
+    void SetCenter(bool center);
     void Paint(TCanvas& canvas) override;
 
 private:
     void PictureChanged();
     TPicture picture_;
     bool transparent_ = false;
+    bool center_ = false;
 };

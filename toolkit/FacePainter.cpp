@@ -23,7 +23,7 @@ TPoint PaintButtonFace(TCanvas& c, TBitmap* glyph, int32_t w, int32_t h, const T
         PaintEdge(c, PaintEdge(c, r, clBtnHighlight, cl3DDkShadow), clBtnFace, clBtnShadow);
     }
     const int32_t glyphWidth = glyph ? glyph->Width() : 0;
-    const int32_t spacing = glyphWidth > 0 && textWidth > 0 ? 4 : 0;
+    const int32_t spacing = glyphWidth > 0 && textWidth > 0 ? look.Spacing : 0;
     const int32_t shift = look.Pressed ? 1 : 0;
     int32_t x = (w - (glyphWidth + spacing + textWidth)) / 2 + shift;
     if (glyphWidth > 0) {

@@ -22,6 +22,7 @@ struct TButtonLook {
     bool Focused = false;  // it has the keyboard focus
     bool Default = false;  // Enter presses it
     bool Disabled = false;
+    int32_t Spacing = 4;  // between the glyph and the caption
 };
 
 // The classic face of a w x h button on canvas at (0, 0): a raised edge, or the flat frame while

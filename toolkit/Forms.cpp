@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "toolkit/Screen.h"
+
 TForm::TForm(TComponent* owner) : TWinControl(owner) { SetColor(clBtnFace); }
 
 TForm::~TForm()
@@ -27,8 +29,63 @@ void TForm::SetFont(const std::string& name, int32_t height)
     fontHeight_ = height;
 }
 
+void TForm::ScaleTo(int32_t ppi)
+{
+    if (ppi < 1 || ppi == pixelsPerInch_) {
+        return;
+    }
+    pixelsPerInch_ = ppi;
+    ScaleFromDesign(ppi, kDesignPixelsPerInch);
+}
+
+namespace {
+
+void CollectButtons(const TWinControl& parent, std::vector<TBitBtn*>& buttons)
+{
+    for (TControl* control : parent.Controls()) {
+        if (auto* button = dynamic_cast<TBitBtn*>(control)) {
+            buttons.push_back(button);
+        } else if (auto* holder = dynamic_cast<TWinControl*>(control)) {
+            CollectButtons(*holder, buttons);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<TBitBtn*> TForm::ButtonsInTabOrder() const
+{
+    std::vector<TBitBtn*> buttons;
+    CollectButtons(*this, buttons);
+    std::stable_sort(buttons.begin(), buttons.end(),
+                     [](const TBitBtn* a, const TBitBtn* b) { return a->TabOrder < b->TabOrder; });
+    return buttons;
+}
+
+TBitBtn* TForm::FocusedButton()
+{
+    if (!focusedButton_) {
+        const std::vector<TBitBtn*> buttons = ButtonsInTabOrder();
+        focusedButton_ = buttons.empty() ? nullptr : buttons.front();
+    }
+    return focusedButton_;
+}
+
+void TForm::FocusNextButton(bool forward)
+{
+    const std::vector<TBitBtn*> buttons = ButtonsInTabOrder();
+    if (buttons.empty()) {
+        return;
+    }
+    const auto at = std::find(buttons.begin(), buttons.end(), FocusedButton());
+    const size_t i = static_cast<size_t>(at - buttons.begin());
+    const size_t count = buttons.size();
+    focusedButton_ = buttons[forward ? (i + 1) % count : (i + count - 1) % count];
+}
+
 void TForm::CreateWindowAndRunOnCreate()
 {
+    ScaleTo(Screen->PixelsPerInch());
     WindowBackend().CreateFormWindow(*this);
     created_ = true;
     for (TControl* control : Controls()) {
@@ -111,6 +168,9 @@ TBitBtn::TBitBtn(TComponent* owner) : TControl(owner), glyph_(std::make_unique<T
 TBitBtn::~TBitBtn()
 {
     if (TForm* form = OwningForm()) {
+        if (form->focusedButton_ == this) {
+            form->focusedButton_ = nullptr;
+        }
         if (form->DefaultButton() == this) {
             form->SetDefaultButton(nullptr);
         }
@@ -139,8 +199,7 @@ void TBitBtn::SetKind(TBitBtnKind kind)
         return;
     }
     kind_ = kind;
-    glyph_ = MakeKindGlyph(kind, false);
-    disabledGlyph_ = MakeKindGlyph(kind, true);
+    MakeGlyphs();
     TForm* form = OwningForm();
     switch (kind) {
     case bkOK:
@@ -167,6 +226,22 @@ void TBitBtn::SetKind(TBitBtnKind kind)
         modalResult_ = mrNone;
         break;
     }
+    if (BackendData) {
+        WindowBackend().UpdateButton(*this);
+    }
+}
+
+void TBitBtn::MakeGlyphs()
+{
+    glyph_ = MakeKindGlyph(kind_, false, pixelsPerInch_);
+    disabledGlyph_ = MakeKindGlyph(kind_, true, pixelsPerInch_);
+}
+
+void TBitBtn::ScaleFromDesign(int32_t ppi, int32_t designPpi)
+{
+    TControl::ScaleFromDesign(ppi, designPpi);
+    pixelsPerInch_ = MulDivRound(kDesignPixelsPerInch, ppi, designPpi);
+    MakeGlyphs();
     if (BackendData) {
         WindowBackend().UpdateButton(*this);
     }

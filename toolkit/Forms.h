@@ -22,6 +22,9 @@ enum TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
 enum TBevelCut { bvNone, bvLowered, bvRaised };
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
+// The screen a form's layout is made for: its sizes are pixels at 96 pixels per inch (100 %).
+constexpr int32_t kDesignPixelsPerInch = 96;
+
 // A top-level window. Its client area paints through PaintContent, which any backend calls.
 class TForm : public TWinControl {
 public:
@@ -40,13 +43,31 @@ public:
     TPoint Position() const { return position_; }
     void SetPosition(TPoint p) { position_ = p; }
     const std::string& FontName() const { return fontName_; }
-    int32_t FontHeight() const { return fontHeight_; }
+    // The font's height in pixels at the form's scale (negative: the height of its characters).
+    int32_t FontHeight() const { return MulDivRound(fontHeight_, pixelsPerInch_, kDesignPixelsPerInch); }
+    // height is the font's at the designed 96 pixels per inch.
     void SetFont(const std::string& name, int32_t height);
+
+    // The pixels per inch the form is laid out for: kDesignPixelsPerInch until it is scaled.
+    int32_t PixelsPerInch() const { return pixelsPerInch_; }
+    // Lays the form out for a screen of ppi pixels per inch, as a form with scaling on is: its client
+    // size, every control's bounds, the font's height and the buttons' glyphs, each as made at
+    // 96 pixels per inch and scaled by ppi / 96. A ppi below 1 leaves the form as it is.
+    void ScaleTo(int32_t ppi);
+
+    // The button with the keyboard focus in this form: the first by TabOrder until Tab moves it; null
+    // when the form has none.
+    TBitBtn* FocusedButton();
+    // Tab, or Shift+Tab backwards: the focus goes to the next button by TabOrder, round to the first.
+    void FocusNextButton(bool forward = true);
+    // A click on a button gives it the focus.
+    void SetFocusedButton(TBitBtn* button) { focusedButton_ = button; }
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnClose;
 
-    // The window exists from here on; OnCreate runs once the components are in place.
+    // The form is laid out for the screen's pixels per inch, and the window exists from here on;
+    // OnCreate runs once the components are in place.
     void CreateWindowAndRunOnCreate();
     void Show();
     // Asks the form to close: OnClose runs, then the window goes.
@@ -67,12 +88,17 @@ public:
     void* BackendData = nullptr;  // the backend's own record of the window
 
 private:
+    friend class TBitBtn;
+    // The form's buttons in TabOrder, those of its panels too.
+    std::vector<TBitBtn*> ButtonsInTabOrder() const;
     std::string caption_;
     TFormBorderStyle borderStyle_ = bsSizeable;
     int borderIcons_ = biSystemMenu | biMinimize | biMaximize;
     TPoint position_;
     std::string fontName_ = "MS Sans Serif";
-    int32_t fontHeight_ = -11;
+    int32_t fontHeight_ = -11;  // at 96 pixels per inch
+    int32_t pixelsPerInch_ = kDesignPixelsPerInch;
+    TBitBtn* focusedButton_ = nullptr;
     bool created_ = false;
     bool closed_ = false;
     TBitBtn* defaultButton_ = nullptr;
@@ -113,7 +139,11 @@ public:
     TModalResult ModalResult() const { return modalResult_; }
     TBitmap* Glyph() { return glyph_.get(); }
     TBitmap* DisabledGlyph() { return disabledGlyph_.get(); }
+    // The room between the glyph and the caption, 4 pixels at 96 pixels per inch.
+    int32_t Spacing() const { return MulDivRound(4, pixelsPerInch_, kDesignPixelsPerInch); }
     int TabOrder = 0;
+    // The bounds as the control's are, and the glyphs drawn anew at that scale.
+    void ScaleFromDesign(int32_t ppi, int32_t designPpi) override;
 
     TNotifyEvent OnClick;
     // Presses the button, as a click, Enter, Esc or Space does.
@@ -123,8 +153,10 @@ public:
 
 private:
     TForm* OwningForm() const;
+    void MakeGlyphs();
     std::string caption_;
     TBitBtnKind kind_ = bkCustom;
+    int32_t pixelsPerInch_ = kDesignPixelsPerInch;
     TModalResult modalResult_ = mrNone;
     std::unique_ptr<TBitmap> glyph_;
     std::unique_ptr<TBitmap> disabledGlyph_;

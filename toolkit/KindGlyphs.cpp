@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Geometry.h"
+
 namespace {
 
 constexpr TColor32 kGlyphKey = 0x00FF00FF;
@@ -21,13 +23,16 @@ double SegmentDistance(double px, double py, double ax, double ay, double bx, do
 
 }  // namespace
 
-std::unique_ptr<TBitmap> MakeKindGlyph(TBitBtnKind kind, bool disabled)
+std::unique_ptr<TBitmap> MakeKindGlyph(TBitBtnKind kind, bool disabled, int32_t ppi)
 {
     auto glyph = std::make_unique<TBitmap>();
     if (kind == bkCustom) {
         return glyph;
     }
-    const int32_t size = 18;
+    const int32_t designSize = 18;
+    const int32_t size = std::max(1, MulDivRound(designSize, ppi, 96));
+    // The strokes are laid out on the 18-pixel grid; each pixel is looked at where it falls on it.
+    const double grid = static_cast<double>(designSize) / size;
     glyph->SetSize(size, size);
     glyph->Canvas()->FillRect(Bounds(0, 0, size, size), kGlyphKey);
     const TPixelView p = glyph->Pixels();
@@ -43,8 +48,8 @@ std::unique_ptr<TBitmap> MakeKindGlyph(TBitBtnKind kind, bool disabled)
         for (int32_t x = 0; x < size; ++x) {
             double d = 1e9;
             for (int s = 0; s < 2; ++s) {
-                d = std::min(d, SegmentDistance(x + 0.5, y + 0.5, strokes[s].Ax, strokes[s].Ay, strokes[s].Bx,
-                                                strokes[s].By));
+                d = std::min(d, SegmentDistance((x + 0.5) * grid, (y + 0.5) * grid, strokes[s].Ax, strokes[s].Ay,
+                                                strokes[s].Bx, strokes[s].By));
             }
             if (d < 1.6) {
                 p.At(x, y) = ink;

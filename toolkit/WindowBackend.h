@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/Geometry.h"
@@ -30,6 +31,9 @@ public:
     // Runs until the main form has closed.
     virtual void RunMessageLoop() = 0;
     virtual void ShowMessageBox(const std::string& title, const std::string& text) = 0;
+
+    // The screen's pixels per inch, which forms are laid out for: 96 at 100 %, 144 at 150 %.
+    virtual int32_t PixelsPerInch() const = 0;
 };
 
 // The program's backend, put in place at its start; asking before then is a logic_error.

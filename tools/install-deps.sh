@@ -14,6 +14,7 @@ packages=(
     cppcheck clang-tidy time
     dpkg-dev file lintian appstream
     strace oneko xpenguins
+    x11-xserver-utils
 )
 
 missing=()

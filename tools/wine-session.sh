@@ -4,6 +4,8 @@
 #   tools/wine-session.sh PREFIX_DIR COMMAND...
 # Inside COMMAND, DISPLAY and WINEPREFIX point at the private screen and prefix. With
 # WALKER_WINE_DISPLAY=user the virtual desktop opens on the display already in DISPLAY instead.
+# WALKER_WINE_DPI sets the screen's scale in pixels per inch (96 unless set), as Windows' display
+# scaling does: 120 is 125 %, 144 is 150 %, 192 is 200 %.
 set -euo pipefail
 
 prefix_dir=$(realpath -m "$1")
@@ -50,6 +52,13 @@ if [ ! -f "$prefix_dir/.walker-prefix-ready" ]; then
     done
     wineserver -w
     touch "$prefix_dir/.walker-prefix-ready"
+fi
+
+# The scale is read by each program as it starts, so it is set before any of the session's.
+dpi=${WALKER_WINE_DPI:-96}
+if [ "$(cat "$prefix_dir/.walker-prefix-dpi" 2>/dev/null || echo 96)" != "$dpi" ]; then
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+    echo "$dpi" >"$prefix_dir/.walker-prefix-dpi"
 fi
 
 if [ "${WALKER_WINE_DISPLAY:-}" = user ]; then

@@ -4,12 +4,22 @@
 
 std::vector<std::unique_ptr<TBitmap>> Frames;
 
-void BuildFrames(TImageList& imageList1, TImage& image1)
+void BuildFrames(TImageList& imageList1, TImage& image1, int32_t scale)
 {
     Frames.resize(static_cast<size_t>(imageList1.Count()));
     for (int32_t i = 0; i < imageList1.Count(); ++i) {
         Frames[i] = std::make_unique<TBitmap>();
         imageList1.GetBitmap(i, Frames[i].get());
+        if (scale > 1) {
+            // Pixel for pixel: a stretch by a whole multiple repeats each pixel, with nothing blended.
+            TBitmap& frame = *Frames[i];
+            auto scaled = std::make_unique<TBitmap>();
+            scaled->SetSize(frame.Width() * scale, frame.Height() * scale);
+            scaled->Canvas()->CopyRect(Bounds(0, 0, scaled->Width(), scaled->Height()), *frame.Canvas(),
+                                       Bounds(0, 0, frame.Width(), frame.Height()));
+            scaled->SetTransparent(frame.Transparent());
+            Frames[i] = std::move(scaled);
+        }
     }
     // Without a frame 0 the preview keeps no picture, and the walker draws nothing.
     if (!Frames.empty()) {

@@ -16,11 +16,11 @@ void TWalker::MoveSprite(const std::optional<TPoint>& pointer, int32_t screenWid
         // straight, so it does not drift away for as long as that lasts.
         StepY = 0;
     } else if (pointer->Y > SpritePos.Y) {
-        StepY = -VerticalStep;
+        StepY = -VerticalStep * Scale;
     } else if (pointer->Y < SpritePos.Y) {
-        StepY = VerticalStep;
+        StepY = VerticalStep * Scale;
     }
-    StepX = HorizontalStep;
+    StepX = HorizontalStep * Scale;
     LastPos = SpritePos;
     SpritePos.X -= StepX;
     SpritePos.Y -= StepY;
@@ -28,6 +28,8 @@ void TWalker::MoveSprite(const std::optional<TPoint>& pointer, int32_t screenWid
         SpritePos.X = screenWidth;
     }
 }
+
+int32_t WholeScale(int32_t ppi) { return ppi >= 2 * 96 ? ppi / 96 : 1; }
 
 namespace {
 

@@ -14,15 +14,18 @@ public:
     TPoint SpritePos;          // where the sprite is shown on the next tick
     TPoint LastPos;            // where it was shown last
     int32_t StepX = 0;         // subtracted from X on each move
-    int32_t StepY = 0;         // subtracted from Y on each move: -2 down, +2 up, 0 before the first change
+    int32_t StepY = 0;         // subtracted from Y on each move: -2 down, +2 up (by Scale), 0 before the first change
     int32_t SpriteWidth = 0;
     int32_t SpriteHeight = 0;
+    // The whole multiple the frames are shown at on this screen; each step is that many times as long.
+    int32_t Scale = 1;
 
     // Puts the sprite of the current size at the centre of a screen of that size, LastPos with it.
     void PlaceSprite(int32_t screenWidth, int32_t screenHeight);
 
     // One step: 4 pixels left, 2 toward the pointer's height (none while the pointer cannot be
-    // read), back in from the right edge of a screen that wide once the sprite has left on the left.
+    // read), each times Scale, back in from the right edge of a screen that wide once the sprite
+    // has left on the left.
     void MoveSprite(const std::optional<TPoint>& pointer, int32_t screenWidth);
 
     // The title text for the position of the next draw.
@@ -34,3 +37,7 @@ public:
     static constexpr int32_t HorizontalStep = 4;
     static constexpr int32_t VerticalStep = 2;
 };
+
+// The walker's Scale on a screen of ppi pixels per inch: the whole multiple of 100 % where that is 2
+// or more (192 pixels per inch and up), else 1, so that at 125 % or 150 % nothing of it changes.
+int32_t WholeScale(int32_t ppi);

@@ -134,10 +134,11 @@ TEST_F(Form1OnWin32, WindowIsFixedSizeWithSystemMenuAndMinimizeOnly)
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
     EXPECT_FALSE(style & WS_MAXIMIZEBOX);
     EXPECT_FALSE(style & WS_THICKFRAME);
+    const int32_t ppi = windows_.PixelsPerInch();
     RECT client;
     ::GetClientRect(FormWindow(), &client);
-    EXPECT_EQ(client.right, 146);
-    EXPECT_EQ(client.bottom, 79);
+    EXPECT_EQ(client.right, MulDivRound(146, ppi, 96));
+    EXPECT_EQ(client.bottom, MulDivRound(79, ppi, 96));
     RECT window;
     ::GetWindowRect(FormWindow(), &window);
     EXPECT_EQ(window.left, 197);
@@ -192,29 +193,117 @@ TEST_F(Form1OnWin32, TheCaptionsSmallIconHasAlphaAndTheSystemsPixels)
     ::DestroyIcon(system);
 }
 
-TEST_F(Form1OnWin32, ButtonTogglesAndEnterEscFollowItsKind)
+// The button has the keyboard focus once the window opens, as in a dialog, and has it again when the
+// window itself is given the focus: Space presses it, Tab keeps the focus there, Enter presses it
+// whatever its kind and Esc presses it as the cancel button.
+TEST_F(Form1OnWin32, TheButtonHasTheFocusAndSpaceEnterEscAndTabWorkIt)
 {
+    ASSERT_EQ(::GetFocus(), ButtonWindow()) << "the new window's button has no focus";
     EXPECT_EQ(ButtonText(), L"开始");
+    Key(::GetFocus(), VK_SPACE);
+    EXPECT_TRUE(Form1->Timer1->Enabled()) << "Space on the new window";
+    EXPECT_EQ(ButtonText(), L"停止");
+    Key(::GetFocus(), VK_TAB);
+    EXPECT_EQ(::GetFocus(), ButtonWindow()) << "Tab took the focus off the button";
+    Key(::GetFocus(), VK_ESCAPE);
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+    EXPECT_EQ(ButtonText(), L"开始");
+    Key(::GetFocus(), VK_ESCAPE);
+    EXPECT_FALSE(Form1->Timer1->Enabled()) << "Esc while stopped";
+    Key(::GetFocus(), VK_RETURN);
+    EXPECT_TRUE(Form1->Timer1->Enabled());
+    Key(::GetFocus(), VK_RETURN);
+    EXPECT_FALSE(Form1->Timer1->Enabled()) << "Enter on the focused cancel button";
+    ::SetFocus(FormWindow());
+    EXPECT_EQ(::GetFocus(), ButtonWindow()) << "the window's focus goes on to its button";
     ::SendMessageW(ButtonWindow(), BM_CLICK, 0, 0);
     Pump(20);
     EXPECT_TRUE(Form1->Timer1->Enabled());
-    EXPECT_EQ(ButtonText(), L"停止");
-    // Running, the button is the cancel button: Enter on the window does nothing, Esc stops.
-    ::SetFocus(FormWindow());
+    // A key that reaches the window itself still finds the default and cancel buttons.
     Key(FormWindow(), VK_RETURN);
-    EXPECT_TRUE(Form1->Timer1->Enabled());
-    Key(FormWindow(), VK_ESCAPE);
-    EXPECT_FALSE(Form1->Timer1->Enabled());
-    EXPECT_EQ(ButtonText(), L"开始");
-    // Stopped, it is the default button: Esc does nothing, Enter starts.
+    EXPECT_TRUE(Form1->Timer1->Enabled()) << "Enter on the window while running";
     Key(FormWindow(), VK_ESCAPE);
     EXPECT_FALSE(Form1->Timer1->Enabled());
     Key(FormWindow(), VK_RETURN);
     EXPECT_TRUE(Form1->Timer1->Enabled());
-    // Enter on the focused button presses it whatever its kind.
-    ::SetFocus(ButtonWindow());
-    Key(ButtonWindow(), VK_RETURN);
-    EXPECT_FALSE(Form1->Timer1->Enabled());
+    Key(FormWindow(), VK_ESCAPE);
+}
+
+// The control window at a scale: laid out as the toolkit lays it out for that many pixels per inch,
+// its window as large (or wider, where the system keeps it wide enough for its caption's buttons),
+// its button window where the button is, with the font of that scale, and every pixel of the client
+// area painted.
+class Form1ScaledOnWin32 : public Form1OnWin32 {
+protected:
+    void ExpectLaidOutAt(int32_t ppi)
+    {
+        EXPECT_EQ(Form1->PixelsPerInch(), ppi);
+        const int32_t w = MulDivRound(146, ppi, 96);
+        const int32_t h = MulDivRound(79, ppi, 96);
+        EXPECT_EQ(Form1->BoundsRect(), Rect(0, 0, w, h));
+        RECT client;
+        ::GetClientRect(FormWindow(), &client);
+        EXPECT_GE(client.right, w);
+        EXPECT_EQ(client.bottom, h);
+        RECT button;
+        ::GetWindowRect(ButtonWindow(), &button);
+        ::MapWindowPoints(nullptr, FormWindow(), reinterpret_cast<POINT*>(&button), 2);
+        EXPECT_EQ(FromRECT(button), Form1->BitBtn1->BoundsRect());
+        EXPECT_EQ(Form1->BitBtn1->BoundsRect(), Rect(MulDivRound(66, ppi, 96), MulDivRound(6, ppi, 96),
+                                                      MulDivRound(141, ppi, 96), MulDivRound(73, ppi, 96)));
+        LOGFONTW font{};
+        const auto handle = reinterpret_cast<HFONT>(::SendMessageW(ButtonWindow(), WM_GETFONT, 0, 0));
+        ASSERT_TRUE(handle);
+        ::GetObjectW(handle, sizeof(font), &font);
+        EXPECT_EQ(font.lfHeight, MulDivRound(-11, ppi, 96));
+        EXPECT_EQ(Form1->BitBtn1->Glyph()->Width(), MulDivRound(18, ppi, 96));
+
+        ::RedrawWindow(FormWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        ShowPainting();
+        TBitmap expected;
+        expected.SetSize(w, h);
+        Form1->PaintContent(*expected.Canvas());
+        POINT origin{0, 0};
+        ::ClientToScreen(FormWindow(), &origin);
+        TPixelBuffer shown(client.right, client.bottom);
+        desktop_.GetDC()->ReadPixels(Bounds(origin.x, origin.y, client.right, client.bottom), shown.View(),
+                                     Point(0, 0));
+        const TRect face = Form1->BitBtn1->BoundsRect();
+        EXPECT_TRUE(ShowsPixels(shown, Bounds(0, 0, client.right, client.bottom),
+                                [&](int32_t x, int32_t y) -> std::optional<TColor32> {
+                                    if (face.Contains(Point(x, y))) {
+                                        return std::nullopt;
+                                    }
+                                    return x < w ? expected.Pixels().At(x, y) : Form1->Color();
+                                }));
+        // The button's own face: its dark frame at its corners and its face colour inside.
+        EXPECT_EQ(shown.At(face.Left, face.Top), cl3DDkShadow);
+        EXPECT_EQ(shown.At(face.Right - 1, face.Bottom - 1), cl3DDkShadow);
+        EXPECT_EQ(shown.At(face.Left + 3, face.Top + face.Height() / 2), clBtnFace);
+    }
+};
+
+TEST_F(Form1ScaledOnWin32, TheWindowIsLaidOutAtTheSystemsScaleAndPaintedWhole)
+{
+    ExpectLaidOutAt(windows_.PixelsPerInch());
+}
+
+// Moved to a monitor of another scale, the window is laid out anew for it at the place the system
+// suggests, and back on the first one it is as it was.
+TEST_F(Form1ScaledOnWin32, AMoveToAMonitorOfAnotherScaleLaysTheWindowOutForIt)
+{
+    const int32_t system = windows_.PixelsPerInch();
+    for (const int32_t ppi : {144, 192, 120, system}) {
+        SCOPED_TRACE(ppi);
+        RECT suggested{300, 200, 600, 400};
+        ::SendMessageW(FormWindow(), WM_DPICHANGED, MAKEWPARAM(ppi, ppi), reinterpret_cast<LPARAM>(&suggested));
+        Pump(20);
+        RECT window;
+        ::GetWindowRect(FormWindow(), &window);
+        EXPECT_EQ(Point(window.left, window.top), Point(300, 200));
+        ExpectLaidOutAt(ppi);
+    }
+    EXPECT_EQ(Form1->SpriteWidth, 54 * WholeScale(system)) << "the walker keeps its scale";
 }
 
 // The control window made for one way of showing the walker: drawn on the screen, or in its own

@@ -1,7 +1,10 @@
 // A window for end-to-end checks: a borderless window whose every pixel differs, so a stray pixel
 // of the walker shows in a screenshot; a click closes it.  PatternWindow.exe LEFT TOP WIDTH HEIGHT
+// With a TITLE after them it has the control window's frame and caption, and that title: the
+// caption as the system draws it for a window wide enough for all of it.
 #include <cstdlib>
 #include <cwchar>
+#include <string>
 
 #include "desktop/win32/Win32Desktop.h"
 #include "tests/DesktopHarness.h"
@@ -32,7 +35,7 @@ LRESULT CALLBACK PatternProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
+    if (argc != 5 && argc != 6) {
         return 2;
     }
     WNDCLASSW wc{};
@@ -41,7 +44,11 @@ int main(int argc, char** argv)
     wc.lpszClassName = L"WalkerPatternWindow";
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     ::RegisterClassW(&wc);
-    HWND hwnd = ::CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"walker test pattern", WS_POPUP | WS_VISIBLE,
+    const bool titled = argc == 6;
+    const std::wstring title = titled ? WideFromUtf8(argv[5]) : L"walker test pattern";
+    const DWORD style = titled ? WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE
+                               : WS_POPUP | WS_VISIBLE;
+    HWND hwnd = ::CreateWindowExW(titled ? 0 : WS_EX_TOOLWINDOW, wc.lpszClassName, title.c_str(), style,
                                   std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
                                   nullptr, nullptr, wc.hInstance, nullptr);
     if (!hwnd) {

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -171,13 +172,21 @@ public:
         XTestFakeButtonEvent(Get(), 1, down ? True : False, CurrentTime);
         x_.Check("Pressing the mouse button");
     }
-    // Focus goes to w, as a window manager gives it, then the key goes down and up.
-    void Key(Window w, KeySym key)
+    // Focus goes to w, as a window manager gives it, then the key goes down and up, with Shift
+    // held when asked.
+    void Key(Window w, KeySym key, bool shift = false)
     {
         XSetInputFocus(Get(), w, RevertToPointerRoot, CurrentTime);
         const KeyCode code = XKeysymToKeycode(Get(), key);
+        const KeyCode shiftCode = XKeysymToKeycode(Get(), XK_Shift_L);
+        if (shift) {
+            XTestFakeKeyEvent(Get(), shiftCode, True, CurrentTime);
+        }
         XTestFakeKeyEvent(Get(), code, True, CurrentTime);
         XTestFakeKeyEvent(Get(), code, False, CurrentTime);
+        if (shift) {
+            XTestFakeKeyEvent(Get(), shiftCode, False, CurrentTime);
+        }
         x_.Check("Pressing a key");
     }
     // What a window manager sends when the user closes the window.
@@ -388,6 +397,10 @@ TEST_F(X11Form1, PaintsTheFormsContentAndAClassicButtonWithItsCaptionInChinese)
 // After a Start and a Stop, and after an Expose, each caption comes out as it did the first time.
 TEST_F(X11Form1, EachCaptionComesOutAsBeforeEveryTimeItIsDrawnAgain)
 {
+    // Every look below is the focused button's, as the window has the keyboard focus throughout.
+    XSetInputFocus(other_.Get(), window_, RevertToPointerRoot, CurrentTime);
+    XSync(other_.Get(), False);
+    Settle();
     TPixelBuffer start = ButtonPixels();
     other_.Key(window_, XK_Return);
     Settle();
@@ -455,47 +468,154 @@ struct TKeyCase {
     bool Running;  // afterwards
 };
 
-TEST_F(X11Form1, EnterEscAndSpaceFollowTheKindAndTheFocus)
+TEST_F(X11Form1, TheButtonHasTheFocusWithTheWindowAndEnterEscSpaceAndTabWorkIt)
 {
-    // Until it is clicked the button has no focus: Enter reaches the default button, Esc the cancel
-    // button, Space nothing.
-    const TKeyCase unfocused[] = {
-        {"Enter starts", XK_Return, true},
-        {"Enter while running does nothing", XK_Return, true},
-        {"Space without focus does nothing", XK_space, true},
-        {"Esc stops", XK_Escape, false},
+    // Before the window has the keyboard focus, the button shows none.
+    EXPECT_EQ(ButtonPixels().At(4, 4), clBtnFace);
+    // With the window's focus, as a window manager gives it to a window it opens, the button has the
+    // focus, shown by the dotted rectangle. Space and Enter press it whatever its kind, Esc presses
+    // the cancel button and Tab keeps the focus on the one button.
+    const TKeyCase keys[] = {
+        {"Space starts", XK_space, true},
+        {"Tab keeps the focus on the button", XK_Tab, true},
+        {"Space stops", XK_space, false},
+        {"Enter presses the focused default button", XK_Return, true},
+        {"Enter presses the focused cancel button", XK_Return, false},
         {"Esc while stopped does nothing", XK_Escape, false},
         {"keypad Enter starts", XK_KP_Enter, true},
-        {"Esc stops again", XK_Escape, false},
+        {"Esc stops", XK_Escape, false},
     };
-    for (const TKeyCase& c : unfocused) {
+    for (const TKeyCase& c : keys) {
         SCOPED_TRACE(c.Name);
         other_.Key(window_, c.Key);
         Settle();
         EXPECT_EQ(Form1->Timer1->Enabled(), c.Running);
         EXPECT_EQ(Form1->BitBtn1->Caption(), c.Running ? "停止" : "开始");
+        EXPECT_EQ(ButtonPixels().At(4, 4), clBtnFace ^ 0x00FFFFFF) << "no focus rectangle";
     }
-    // A click gives the button the focus, shown by the dotted rectangle; then Enter and Space
-    // press it whatever its kind.
-    Click();
-    ASSERT_TRUE(Form1->Timer1->Enabled());
-    EXPECT_EQ(ButtonPixels().At(4, 4), clBtnFace ^ 0x00FFFFFF) << "no focus rectangle";
-    const TKeyCase focused[] = {
-        {"Enter presses the focused cancel button", XK_Return, false},
-        {"Enter presses the focused default button", XK_Return, true},
-        {"Space presses the focused button", XK_space, false},
-    };
-    for (const TKeyCase& c : focused) {
-        SCOPED_TRACE(c.Name);
-        other_.Key(window_, c.Key);
-        Settle();
-        EXPECT_EQ(Form1->Timer1->Enabled(), c.Running);
-    }
-    // Losing the keyboard focus takes the button's with it.
+    other_.Key(window_, XK_Tab, true);
+    Settle();
+    EXPECT_EQ(ButtonPixels().At(4, 4), clBtnFace ^ 0x00FFFFFF) << "Shift+Tab took the focus off the button";
+    // Losing the keyboard focus takes the button's look with it; given it back, the button has it again.
     XSetInputFocus(other_.Get(), PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(other_.Get(), False);
     Settle();
     EXPECT_EQ(ButtonPixels().At(4, 4), clBtnFace);
+    other_.Key(window_, XK_space);
+    Settle();
+    EXPECT_TRUE(Form1->Timer1->Enabled()) << "Space on the window given the focus again";
+    other_.Key(window_, XK_Escape);
+    Settle();
+}
+
+// Xft.dpi as the X resources hold it (xrdb, a desktop's settings daemon): rounded, and 96 where it is
+// missing or no number a screen could have.
+TEST(X11Resources, XftDpiGivesThePixelsPerInch)
+{
+    const struct {
+        const char* Resources;
+        int32_t Dpi;
+    } cases[] = {
+        {"Xft.dpi:\t144\n", 144},
+        {"Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n", 192},
+        {"Xft.dpi: 120.4\n", 120},
+        {"Xft.dpi: 143.6\n", 144},
+        {"*dpi: 168\n", 168},
+        {"Xft.hinting:\t1\n", 96},
+        {"", 96},
+        {"Xft.dpi: none\n", 96},
+        {"Xft.dpi: 0\n", 96},
+        {"Xft.dpi: -144\n", 96},
+        {"Xft.dpi: 1e9\n", 96},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PixelsPerInchFromResources(c.Resources), c.Dpi) << c.Resources;
+    }
+    EXPECT_EQ(PixelsPerInchFromResources(nullptr), 96);
+}
+
+// The X resources of the server as xrdb sets them (RESOURCE_MANAGER on the first screen's root),
+// while this lives; none after it.
+class TServerResources {
+public:
+    explicit TServerResources(const std::string& resources)
+    {
+        XChangeProperty(other_.Get(), other_.Root(), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+        XSync(other_.Get(), False);
+    }
+    ~TServerResources()
+    {
+        XDeleteProperty(other_.Get(), other_.Root(), XA_RESOURCE_MANAGER);
+        XSync(other_.Get(), False);
+    }
+    TServerResources(const TServerResources&) = delete;
+    TServerResources& operator=(const TServerResources&) = delete;
+
+private:
+    TOtherClient other_;
+};
+
+// With Xft.dpi at 150 %, the control window is laid out at that scale: its size, its fixed size for
+// the window manager, its font and glyph; a program started with none has 96.
+TEST(X11Scaled, XftDpiLaysTheControlWindowOutAtItsScale)
+{
+    TOtherClient other;
+    {
+        TX11WindowBackend unscaled(TX11Harness::TestDisplay().c_str());
+        EXPECT_EQ(unscaled.PixelsPerInch(), 96);
+    }
+    TServerResources resources("Xft.antialias:\t1\nXft.dpi:\t144\n");
+    TTestClock clock;
+    clock.Hold();
+    TX11Desktop desktop(TX11Harness::TestDisplay().c_str());
+    TX11WindowBackend windows(desktop, clock.Source());
+    ASSERT_EQ(windows.PixelsPerInch(), 144);
+    SetDesktop(&desktop);
+    SetWindowBackend(&windows);
+    Application->CreateForm(Form1, TSpriteMode::Screen);
+    Form1->Show();
+    Settle(windows);
+    const Window window = windows.FormWindow(*Form1);
+    EXPECT_EQ(other.Geometry(window), Bounds(197, 117, 219, 119));
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(other.Get(), window, &hints, &supplied));
+    EXPECT_EQ(Point(hints.min_width, hints.min_height), Point(219, 119));
+    EXPECT_EQ(Point(hints.max_width, hints.max_height), Point(219, 119));
+    EXPECT_EQ(Form1->FontHeight(), -17);
+    // The glyph and the caption as large as the scale makes them: ink taller than the 12 pixels of the
+    // font at 96 and a glyph 27 pixels wide.
+    const TRect button = Form1->BitBtn1->BoundsRect();
+    const TPixelBuffer face = other.Pixels(window, button);
+    int32_t greenLeft = face.Width();
+    int32_t greenRight = 0;
+    for (int32_t y = 6; y < face.Height() - 6; ++y) {
+        for (int32_t x = 6; x < face.Width() - 6; ++x) {
+            const TColor32 c = face.At(x, y);
+            if (GreenOf(c) > 0x60 && RedOf(c) < 0x30) {
+                greenLeft = std::min(greenLeft, x);
+                greenRight = std::max(greenRight, x + 1);
+            }
+        }
+    }
+    int32_t inkTop = face.Height();
+    int32_t inkBottom = 0;
+    for (int32_t y = 6; y < face.Height() - 6; ++y) {
+        for (int32_t x = greenRight + 3; x < face.Width() - 6; ++x) {
+            const TColor32 c = face.At(x, y);
+            if (RedOf(c) < 0x80 && GreenOf(c) < 0x80 && BlueOf(c) < 0x80) {
+                inkTop = std::min(inkTop, y);
+                inkBottom = std::max(inkBottom, y + 1);
+            }
+        }
+    }
+    EXPECT_GT(inkBottom - inkTop, 13) << "the caption's ink";
+    EXPECT_GT(greenRight - greenLeft, 16) << "the tick's width";
+    delete Form1;
+    Form1 = nullptr;
+    SetWindowBackend(nullptr);
+    SetDesktop(nullptr);
 }
 
 TEST_F(X11Form1, TicksMoveTheWalkerAndTheTitleSaysWhereUntilStopped)

@@ -79,6 +79,20 @@ void TSimWindowBackend::PressEscape()
     }
 }
 
+void TSimWindowBackend::PressSpace()
+{
+    if (TForm* main = Application->MainForm(); main && main->FocusedButton()) {
+        main->FocusedButton()->Click();
+    }
+}
+
+void TSimWindowBackend::PressTab()
+{
+    if (TForm* main = Application->MainForm()) {
+        main->FocusNextButton();
+    }
+}
+
 void TSimWindowBackend::RunMessageLoop() {}
 
 void TSimWindowBackend::ShowMessageBox(const std::string& /*title*/, const std::string& text)

@@ -24,6 +24,10 @@ public:
     void StopTimer(TTimer& timer) override;
     void RunMessageLoop() override;
     void ShowMessageBox(const std::string& title, const std::string& text) override;
+    int32_t PixelsPerInch() const override { return ScreenPixelsPerInch; }
+
+    // The simulated screen's scale, 96 pixels per inch (100 %) unless a test sets another.
+    int32_t ScreenPixelsPerInch = 96;
 
     // The loop waits that long on the virtual clock, waking at each tick as it falls due, so no
     // tick is late; with the main form closed no tick runs.
@@ -34,6 +38,9 @@ public:
     // Enter presses the default button, Esc the cancel button, of the main form.
     void PressEnter();
     void PressEscape();
+    // Space presses the main form's focused button; Tab moves the focus on.
+    void PressSpace();
+    void PressTab();
 
     bool FailTimers = false;
     std::vector<std::string> Messages;

@@ -67,6 +67,7 @@ void PaintButton(const DRAWITEMSTRUCT& item, TButtonRecord& record)
     look.Focused = focused;
     look.Default = form && form->DefaultButton() == &button;
     look.Disabled = disabled;
+    look.Spacing = button.Spacing();
     const std::wstring text = WideFromUtf8(button.Caption());
     HDC dc = DcOf(face);
     ScopedSelectObject font(dc, IsAscii(text) ? record.Form->Font.Get() : record.Form->CjkFont.Get());
@@ -77,7 +78,8 @@ void PaintButton(const DRAWITEMSTRUCT& item, TButtonRecord& record)
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, disabled ? RGB(128, 128, 128) : RGB(0, 0, 0));
     ::TextOutW(dc, at.X, at.Y, text.c_str(), static_cast<int>(text.size()));
-    if (focused) {
+    // The dotted rectangle only where the system shows focus (it may hide it until a key is used).
+    if (focused && (item.itemState & ODS_NOFOCUSRECT) == 0) {
         RECT focus{4, 4, w - 4, h - 4};
         ::DrawFocusRect(dc, &focus);
     }
@@ -161,6 +163,61 @@ void PaintPart(TFormRecord& record, HDC dc, const TRect& part)
     });
 }
 
+// Windows 10's calls for a window's own scale, looked up at run time so that the program still starts
+// on the systems before them, where every window has the system's scale.
+struct TDpiCalls {
+    UINT(WINAPI* GetDpiForWindow)(HWND) = nullptr;
+    BOOL(WINAPI* AdjustWindowRectExForDpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
+};
+
+const TDpiCalls& DpiCalls()
+{
+    static const TDpiCalls calls = [] {
+        TDpiCalls found;
+        if (HMODULE user32 = ::GetModuleHandleW(L"user32.dll")) {
+            // Through void*, as GetProcAddress's answer is meant to be cast to the function's own type.
+            found.GetDpiForWindow =
+                reinterpret_cast<decltype(found.GetDpiForWindow)>(reinterpret_cast<void*>(
+                    ::GetProcAddress(user32, "GetDpiForWindow")));
+            found.AdjustWindowRectExForDpi =
+                reinterpret_cast<decltype(found.AdjustWindowRectExForDpi)>(reinterpret_cast<void*>(
+                    ::GetProcAddress(user32, "AdjustWindowRectExForDpi")));
+        }
+        return found;
+    }();
+    return calls;
+}
+
+// The window's size for a client area of the form's size, with a frame and caption of the form's
+// scale for those styles.
+SIZE FrameSize(const TForm& form, DWORD style, DWORD exStyle)
+{
+    RECT frame{0, 0, form.ClientWidth(), form.ClientHeight()};
+    if (!DpiCalls().AdjustWindowRectExForDpi ||
+        !DpiCalls().AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, static_cast<UINT>(form.PixelsPerInch()))) {
+        ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    }
+    return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// Sizes the window, its top-left at at, so that its client area is the form's; where the system's
+// frame came out other than it said (a caption of another size), the window is sized again by what
+// was missed.
+void FitWindowToForm(HWND hwnd, const TForm& form, POINT at)
+{
+    const SIZE size = FrameSize(form, static_cast<DWORD>(::GetWindowLongW(hwnd, GWL_STYLE)),
+                                static_cast<DWORD>(::GetWindowLongW(hwnd, GWL_EXSTYLE)));
+    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    ::SetWindowPos(hwnd, nullptr, at.x, at.y, size.cx, size.cy, flags);
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    const LONG missingX = form.ClientWidth() - client.right;
+    const LONG missingY = form.ClientHeight() - client.bottom;
+    if (missingX != 0 || missingY != 0) {
+        ::SetWindowPos(hwnd, nullptr, at.x, at.y, size.cx + missingX, size.cy + missingY, flags);
+    }
+}
+
 }  // namespace
 
 struct TWin32WindowBackend::TImpl {
@@ -172,6 +229,13 @@ struct TWin32WindowBackend::TImpl {
     std::map<UINT_PTR, TTimer*> Timers;
     UINT_PTR NextTimerId = 1;
     bool MainClosed = false;
+    int32_t PixelsPerInch = 96;  // the system's, as the program started
+
+    // The form's faces at its scale, given to its buttons.
+    void MakeFonts(TFormRecord& record);
+    // The form laid out for ppi, its window's top-left at at; its buttons follow.
+    void Rescale(TFormRecord& record, int32_t ppi, POINT at);
+    HWND HandleOf(const TBitBtn* button) const;
 
     static LRESULT FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     static LRESULT TimerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -212,8 +276,42 @@ LRESULT TWin32WindowBackend::TImpl::FormProc(HWND hwnd, UINT message, WPARAM wpa
         PAINTSTRUCT ps;
         HDC dc = ::BeginPaint(hwnd, &ps);
         const RECT& r = ps.rcPaint;
-        PaintPart(*record, dc, Rect(r.left, r.top, r.right, r.bottom));
+        const TRect client = Bounds(0, 0, form.ClientWidth(), form.ClientHeight());
+        const TRect part = Intersection(Rect(r.left, r.top, r.right, r.bottom), client);
+        if (!part.IsEmpty()) {
+            PaintPart(*record, dc, part);
+        }
+        // The window can be wider than the form, where the system keeps it wide enough for its
+        // caption's buttons: that strip shows the form's face.
+        ::ExcludeClipRect(dc, client.Left, client.Top, client.Right, client.Bottom);
+        const TColor32 face = form.Color();
+        ScopedGdiObject<HBRUSH> brush(::CreateSolidBrush(RGB(RedOf(face), GreenOf(face), BlueOf(face))));
+        ::FillRect(dc, &ps.rcPaint, brush.Get());
         ::EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_SETFOCUS:
+        // As in a dialog, the keyboard focus goes on to the form's focused button.
+        if (HWND button = active->HandleOf(form.FocusedButton())) {
+            ::SetFocus(button);
+            return 0;
+        }
+        break;
+    case WM_ACTIVATE:
+        // The button that had the focus has it again when the window comes back.
+        if (LOWORD(wparam) == WA_INACTIVE) {
+            for (auto& entry : active->Buttons) {
+                if (entry.second->Handle == ::GetFocus()) {
+                    form.SetFocusedButton(entry.first);
+                }
+            }
+        }
+        break;
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another scale, or the scale changed: laid out anew at the place the
+        // system suggests.
+        const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+        active->Rescale(*record, LOWORD(wparam), POINT{suggested->left, suggested->top});
         return 0;
     }
     case WM_DRAWITEM: {
@@ -281,6 +379,11 @@ TWin32WindowBackend::TWin32WindowBackend() : impl_(std::make_unique<TImpl>())
 {
     impl_->Owner = this;
     active = impl_.get();
+    {
+        ScopedGetDC screen(nullptr);
+        const int ppi = screen.Get() ? ::GetDeviceCaps(screen.Get(), LOGPIXELSY) : 0;
+        impl_->PixelsPerInch = ppi > 0 ? ppi : 96;
+    }
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
     WNDCLASSEXW wc{};
@@ -343,27 +446,63 @@ void TWin32WindowBackend::CreateFormWindow(TForm& form)
             style |= WS_MAXIMIZEBOX;
         }
     }
-    RECT frame{0, 0, form.ClientWidth(), form.ClientHeight()};
-    ::AdjustWindowRectEx(&frame, style, FALSE, 0);
     record->Caption = WideFromUtf8(form.Caption());
+    const SIZE size = FrameSize(form, style, 0);
     record->Handle = ::CreateWindowExW(0, kFormClass, record->Caption.c_str(), style, form.Position().X,
-                                       form.Position().Y, frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                                       nullptr, impl_->Instance, nullptr);
+                                       form.Position().Y, size.cx, size.cy, nullptr, nullptr, impl_->Instance,
+                                       nullptr);
     if (!record->Handle) {
         ThrowLastError("The window cannot be made");
     }
-    const std::wstring face = WideFromUtf8(form.FontName());
-    record->Font.Reset(::CreateFontW(form.FontHeight(), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                     DEFAULT_PITCH | FF_SWISS, face.c_str()));
-    // The form's face has no Chinese glyphs; a CJK face of the same height, unsmoothed so its thin
-    // strokes stay black at this size, draws the captions whatever the system's code page.
-    record->CjkFont.Reset(::CreateFontW(form.FontHeight() - 1, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                        GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                        NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, L"WenQuanYi Micro Hei"));
+    // Opened on a monitor of another scale than the system's, the window is laid out for that one.
+    if (DpiCalls().GetDpiForWindow) {
+        form.ScaleTo(static_cast<int32_t>(DpiCalls().GetDpiForWindow(record->Handle)));
+    }
+    FitWindowToForm(record->Handle, form, POINT{form.Position().X, form.Position().Y});
+    impl_->MakeFonts(*record);
     ::SetWindowLongPtrW(record->Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(record.get()));
     form.BackendData = record.get();
     impl_->Forms[&form] = std::move(record);
+}
+
+void TWin32WindowBackend::TImpl::MakeFonts(TFormRecord& record)
+{
+    const TForm& form = *record.Form;
+    const std::wstring face = WideFromUtf8(form.FontName());
+    record.Font.Reset(::CreateFontW(form.FontHeight(), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                                    face.c_str()));
+    // The form's face has no Chinese glyphs; a CJK face of the same height, unsmoothed so its thin
+    // strokes stay black at this size, draws the captions whatever the system's code page.
+    record.CjkFont.Reset(::CreateFontW(form.FontHeight() - 1, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                       GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                                       DEFAULT_PITCH | FF_SWISS, L"WenQuanYi Micro Hei"));
+    for (auto& entry : Buttons) {
+        if (entry.second->Form == &record) {
+            ::SendMessageW(entry.second->Handle, WM_SETFONT, reinterpret_cast<WPARAM>(record.Font.Get()), FALSE);
+        }
+    }
+}
+
+void TWin32WindowBackend::TImpl::Rescale(TFormRecord& record, int32_t ppi, POINT at)
+{
+    TForm& form = *record.Form;
+    form.ScaleTo(ppi);
+    MakeFonts(record);
+    for (auto& entry : Buttons) {
+        if (entry.second->Form == &record) {
+            const TBitBtn& button = *entry.first;
+            ::MoveWindow(entry.second->Handle, button.Left(), button.Top(), button.Width(), button.Height(), FALSE);
+        }
+    }
+    FitWindowToForm(record.Handle, form, at);
+    ::RedrawWindow(record.Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+HWND TWin32WindowBackend::TImpl::HandleOf(const TBitBtn* button) const
+{
+    const auto it = Buttons.find(const_cast<TBitBtn*>(button));
+    return it == Buttons.end() ? nullptr : it->second->Handle;
 }
 
 void TWin32WindowBackend::DestroyFormWindow(TForm& form)
@@ -504,13 +643,26 @@ void TWin32WindowBackend::StopTimer(TTimer& timer)
 bool TWin32WindowBackend::PreTranslate(const void* message)
 {
     const MSG& msg = *static_cast<const MSG*>(message);
-    if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_ESCAPE)) {
+    if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_ESCAPE && msg.wParam != VK_TAB)) {
         return false;
     }
     HWND top = ::GetAncestor(msg.hwnd, GA_ROOT);
     TFormRecord* record = top ? RecordOf(top) : nullptr;
     if (!record) {
         return false;
+    }
+    if (msg.wParam == VK_TAB) {
+        TForm& form = *record->Form;
+        for (auto& entry : impl_->Buttons) {
+            if (entry.second->Handle == msg.hwnd) {
+                form.SetFocusedButton(entry.first);
+            }
+        }
+        form.FocusNextButton((::GetKeyState(VK_SHIFT) & 0x8000) == 0);
+        if (HWND next = impl_->HandleOf(form.FocusedButton())) {
+            ::SetFocus(next);
+        }
+        return true;
     }
     TBitBtn* target = nullptr;
     if (msg.wParam == VK_RETURN) {
@@ -559,6 +711,8 @@ void TWin32WindowBackend::ShowMessageBox(const std::string& title, const std::st
     }
     ::MessageBoxW(owner, WideFromUtf8(text).c_str(), WideFromUtf8(title).c_str(), MB_OK | MB_ICONERROR);
 }
+
+int32_t TWin32WindowBackend::PixelsPerInch() const { return impl_->PixelsPerInch; }
 
 void* TWin32WindowBackend::FormHandle(const TForm& form) const
 {

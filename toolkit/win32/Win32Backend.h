@@ -25,12 +25,15 @@ public:
     void StopTimer(TTimer& timer) override;
     void RunMessageLoop() override;
     void ShowMessageBox(const std::string& title, const std::string& text) override;
+    // The system's, as the program started: that of the primary monitor when the user signed in.
+    int32_t PixelsPerInch() const override;
 
     // Seams for tests: a message box that does not block, and a platform without timers.
     std::function<void(const std::string& title, const std::string& text)> MessageBoxHook;
     bool FailTimers = false;
 
-    // Handles one message as the loop does: Enter and Esc reach the default and cancel buttons.
+    // Handles one message as the loop does: Enter and Esc reach the default and cancel buttons, and
+    // Tab moves the focus to the next button.
     bool PreTranslate(const void* msg);
     void* FormHandle(const TForm& form) const;
     void* ButtonHandle(const TBitBtn& button) const;

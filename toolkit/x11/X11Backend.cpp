@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +11,7 @@
 
 // Xlib's own headers last: their macros would rewrite names in ours.
 #include <X11/XKBlib.h>
+#include <X11/Xresource.h>
 
 // The connection and the windows: a form's window with its record, and its buttons.
 
@@ -29,6 +31,33 @@ int LostDisplay(Display* display)
 }
 
 }  // namespace
+
+int32_t PixelsPerInchFromResources(const char* resources)
+{
+    constexpr int32_t kDefault = 96;
+    if (!resources) {
+        return kDefault;
+    }
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    if (!database) {
+        return kDefault;
+    }
+    char* type = nullptr;
+    XrmValue value{};
+    double dpi = 0;
+    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+        char* end = nullptr;
+        dpi = std::strtod(value.addr, &end);
+        if (end == value.addr) {
+            dpi = 0;
+        }
+    }
+    XrmDestroyDatabase(database);
+    // A value no screen has (a typing slip, a scale of 100 times) would give a window larger than
+    // any screen, and buffers to match.
+    return dpi >= 1 && dpi <= 960 ? static_cast<int32_t>(std::lround(dpi)) : kDefault;
+}
 
 TX11WindowBackend::TImpl::TImpl(const char* displayName, TTimerQueue::TNow clock)
     : TImpl(std::make_unique<ScopedXDisplay>(displayName), nullptr, std::move(clock))
@@ -50,6 +79,7 @@ TX11WindowBackend::TImpl::TImpl(std::unique_ptr<ScopedXDisplay> own, TX11Desktop
       Depth(DefaultDepth(X.Get(), Screen)),
       ScreenColormap(DefaultColormap(X.Get(), Screen)),
       PixelFormat(*ScreenVisual, Depth),
+      PixelsPerInch(PixelsPerInchFromResources(XResourceManagerString(X.Get()))),
       Timers(std::move(clock))
 {
     InternAtoms();
@@ -90,6 +120,8 @@ void TX11WindowBackend::CatchLostDisplay()
 }
 
 ScopedXDisplay& TX11WindowBackend::Connection() const { return impl_->X; }
+
+int32_t TX11WindowBackend::PixelsPerInch() const { return impl_->PixelsPerInch; }
 
 TX11WindowBackend::~TX11WindowBackend()
 {

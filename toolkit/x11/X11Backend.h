@@ -14,6 +14,10 @@
 class ScopedXDisplay;
 class TX11Desktop;
 
+// The pixels per inch that X resources (as xrdb loads them, RESOURCE_MANAGER) give in Xft.dpi,
+// rounded; 96 where there are none, or none that is a number from 1 to 960.
+int32_t PixelsPerInchFromResources(const char* resources);
+
 // The toolkit on an X server through Xlib: top-level windows with the window manager's hints, the
 // button as a region of its form's window, captions through Xft, timers in the event loop, and a
 // small modal message box.
@@ -39,6 +43,8 @@ public:
     void StopTimer(TTimer& timer) override;
     void RunMessageLoop() override;
     void ShowMessageBox(const std::string& title, const std::string& text) override;
+    // Xft.dpi of the X resources the server held when the connection was made, else 96.
+    int32_t PixelsPerInch() const override;
 
     // The program's icon, in every size it comes in, for the windows made from now on.
     void SetIcon(std::vector<TIconImage> images);

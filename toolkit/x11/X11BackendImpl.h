@@ -44,7 +44,7 @@ enum : unsigned long {
 };
 
 // The keys the buttons answer to.
-enum class TKey { Other, Enter, Escape, Space };
+enum class TKey { Other, Enter, Escape, Space, Tab };
 TKey KeyOf(Display* display, const XEvent& event);
 
 // The dotted rectangle of the keyboard focus, inverting every other pixel as the platform's does.
@@ -90,7 +90,7 @@ struct TFormRecord {
     std::string Title;  // the title last given the window
     bool Dirty = true;  // all of the window is to be painted
     TRect DirtyPart;    // a part of it is, in client coordinates
-    TBitBtn* Focused = nullptr;  // the button a click gave the keyboard focus, until the window loses it
+    TBitBtn* Focused = nullptr;  // the form's focused button while the window has the keyboard focus
     TBitBtn* Held = nullptr;     // the button the mouse went down on, until it comes up
     TPush Push;                  // the mouse on Held, Space on Focused
 };
@@ -167,6 +167,7 @@ struct TX11WindowBackend::TImpl {
     int Depth;
     Colormap ScreenColormap;
     TX11PixelFormat PixelFormat;
+    int32_t PixelsPerInch;  // the screen's, from the X resources
     Atom Atoms[aAtomCount] = {};
     std::string TitleLatin1;  // kept, so that a new title makes no allocation
     std::vector<TIconImage> Icon;

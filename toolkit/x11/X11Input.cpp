@@ -19,6 +19,8 @@ TKey KeyOf(Display* display, const XEvent& event)
         return TKey::Escape;
     case XK_space:
         return TKey::Space;
+    case XK_Tab:
+        return TKey::Tab;
     default:
         return TKey::Other;
     }
@@ -107,6 +109,14 @@ void TX11WindowBackend::TImpl::FormEvent(TFormRecord& record, XEvent& event)
             form.Close();
         }
         return;
+    case FocusIn:
+        // The window has the keyboard: so has the form's focused button, as in a dialog.
+        if (event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior &&
+            (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed) && !record.Focused) {
+            record.Focused = form.FocusedButton();
+            record.Dirty = true;
+        }
+        return;
     case FocusOut:
         if (event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior &&
             (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)) {
@@ -130,6 +140,7 @@ void TX11WindowBackend::TImpl::FormEvent(TFormRecord& record, XEvent& event)
     if (event.type == ButtonPress && event.xbutton.button == Button1) {
         if (TBitBtn* button = buttonAt(event.xbutton.x, event.xbutton.y)) {
             record.Held = button;
+            form.SetFocusedButton(button);
             record.Focused = button;
         }
     }
@@ -145,7 +156,20 @@ void TX11WindowBackend::TImpl::FormEvent(TFormRecord& record, XEvent& event)
         }
     }
     const TKey key = KeyOf(D(), event);
-    if (event.type == KeyPress && key == TKey::Enter) {
+    // A key that came is the window's, focus told or not (a server without a window manager sends
+    // keys to the window under the pointer).
+    if (event.type == KeyPress && !record.Focused && form.FocusedButton()) {
+        record.Focused = form.FocusedButton();
+        record.Dirty = true;
+    }
+    if (event.type == KeyPress && key == TKey::Tab) {
+        form.FocusNextButton((event.xkey.state & ShiftMask) == 0);
+        if (record.Focused != form.FocusedButton()) {
+            record.Focused = form.FocusedButton();
+            record.Push.SpaceDown = false;
+            record.Dirty = true;
+        }
+    } else if (event.type == KeyPress && key == TKey::Enter) {
         if (TBitBtn* target = record.Focused ? record.Focused : form.DefaultButton()) {
             target->Click();
         }

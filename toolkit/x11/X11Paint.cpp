@@ -119,6 +119,7 @@ void TX11WindowBackend::TImpl::PaintForm(TFormRecord& record)
         TButtonLook look;
         look.Focused = record.Focused == &button;
         look.Default = form.DefaultButton() == &button;
+        look.Spacing = button.Spacing();
         look.Pressed = (record.Held == &button && record.Push.Held && record.Push.Inside) ||
                        (look.Focused && record.Push.SpaceDown);
         const int32_t w = button.Width();
