@@ -88,18 +88,26 @@ protected:
         return pixels;
     }
 
-    // The whole-screen repaint has put the plain desktop back where the walker's picture was.
+    // The whole-screen repaint has put the plain desktop back where the walker's picture was. The
+    // desktop's thread paints in its own time, so the screen is looked at until it shows that, for
+    // a few seconds at most.
     void ExpectWiped(TPoint at, const TPixelBuffer& before)
     {
-        const TPixelBuffer after = SpriteArea(at);
         int changed = 0;
         int uniform = 0;
-        for (int32_t y = 0; y < 65; ++y) {
-            for (int32_t x = 0; x < 54; ++x) {
-                changed += before.At(x, y) != after.At(x, y);
-                uniform += after.At(x, y) == after.At(0, 0);
+        const DWORD until = ::GetTickCount() + 3000;
+        do {
+            ShowPainting();
+            const TPixelBuffer after = SpriteArea(at);
+            changed = 0;
+            uniform = 0;
+            for (int32_t y = 0; y < 65; ++y) {
+                for (int32_t x = 0; x < 54; ++x) {
+                    changed += before.At(x, y) != after.At(x, y);
+                    uniform += after.At(x, y) == after.At(0, 0);
+                }
             }
-        }
+        } while ((changed <= 100 || uniform != 54 * 65) && static_cast<int32_t>(until - ::GetTickCount()) > 0);
         EXPECT_GT(changed, 100) << "the walker's picture was not wiped";
         EXPECT_EQ(uniform, 54 * 65) << "only the plain desktop remains";
     }
