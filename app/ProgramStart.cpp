@@ -63,7 +63,7 @@ bool CreateMainForm(TShowing asked, TSpriteMode platformDefault, TSingleInstance
     // Said before the walker can be started, over its window.
     if (!choice.Notice.empty()) {
         Form1->Show();
-        WindowBackend().ShowMessageBox(Application->Title(), choice.Notice);
+        WindowBackend().ShowMessageBox(Application->Title(), choice.Notice, TMessageKind::Notice);
     }
     return true;
 }

@@ -69,6 +69,8 @@ TEST_P(HandlerFailure, StaysInsideCallAndTheNextFailureIsShownAgain)
     Application->Call([] {});
     Application->Call([] { throw Exception("Another failure"); });
     EXPECT_EQ(windows_.Messages.back(), "Another failure.");
+    EXPECT_EQ(windows_.MessageKinds, std::vector<TMessageKind>(windows_.Messages.size(), TMessageKind::Failure))
+        << "a failure shown with another sign";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HandlerFailure, ::testing::ValuesIn(kFailureCases),

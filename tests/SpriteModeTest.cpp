@@ -145,6 +145,8 @@ TEST(ProgramStart, AsksForTheScreenOnlyToDrawOnItAndSaysTheNoticeOnce)
             EXPECT_EQ(claim.Asked, c.Asked);
             EXPECT_EQ(claim.Announced, c.Started ? c.Asked : 0);
             EXPECT_EQ(windows.Messages, c.Messages);
+            EXPECT_EQ(windows.MessageKinds, std::vector<TMessageKind>(c.Messages.size(), TMessageKind::Notice))
+                << "the notice shown with another sign than information's";
             EXPECT_EQ(desktop.SpriteWindows().size(), c.InWindow ? 1u : 0u);
             if (c.Started) {
                 EXPECT_TRUE(windows.Shown(*Form1));

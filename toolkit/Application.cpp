@@ -57,7 +57,7 @@ void TApplication::ShowFailure(std::string text)
         ~TShowing() { Flag = false; }
     } showing{showingFailure_};
     try {
-        WindowBackend().ShowMessageBox(title_, text);
+        WindowBackend().ShowMessageBox(title_, text, TMessageKind::Failure);
     } catch (...) {
         const std::string line = title_ + ": " + text + " It could not be shown in a message box: " +
                                  Sentence(CurrentFailureText());

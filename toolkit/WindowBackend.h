@@ -11,6 +11,9 @@ class TTimer;
 
 // What a platform gives the toolkit: real windows, a message-driven timer, a message loop and a
 // message box. One per program, chosen at build time; the simulated one serves tests.
+// What a message box says: that something failed, or what the user should know.
+enum class TMessageKind { Failure, Notice };
+
 class TWindowBackend {
 public:
     virtual ~TWindowBackend() = default;
@@ -30,7 +33,8 @@ public:
 
     // Runs until the main form has closed.
     virtual void RunMessageLoop() = 0;
-    virtual void ShowMessageBox(const std::string& title, const std::string& text) = 0;
+    // A failure is shown with the error sign, a notice with the information sign.
+    virtual void ShowMessageBox(const std::string& title, const std::string& text, TMessageKind kind) = 0;
 
     // The screen's pixels per inch, which forms are laid out for: 96 at 100 %, 144 at 150 %.
     virtual int32_t PixelsPerInch() const = 0;

@@ -1152,7 +1152,7 @@ protected:
             action(box_);
         });
         helper.SetEnabled(true);
-        windows_.ShowMessageBox("walker", "Something failed.");
+        windows_.ShowMessageBox("walker", "Something failed.", TMessageKind::Failure);
     }
 
     Window box_ = None;

@@ -95,9 +95,10 @@ void TSimWindowBackend::PressTab()
 
 void TSimWindowBackend::RunMessageLoop() {}
 
-void TSimWindowBackend::ShowMessageBox(const std::string& /*title*/, const std::string& text)
+void TSimWindowBackend::ShowMessageBox(const std::string& /*title*/, const std::string& text, TMessageKind kind)
 {
     Messages.push_back(text);
+    MessageKinds.push_back(kind);
     if (WhileMessageBoxOpen) {
         WhileMessageBoxOpen();
     }

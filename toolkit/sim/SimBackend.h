@@ -23,7 +23,7 @@ public:
     void StartTimer(TTimer& timer) override;
     void StopTimer(TTimer& timer) override;
     void RunMessageLoop() override;
-    void ShowMessageBox(const std::string& title, const std::string& text) override;
+    void ShowMessageBox(const std::string& title, const std::string& text, TMessageKind kind) override;
     int32_t PixelsPerInch() const override { return ScreenPixelsPerInch; }
 
     // The simulated screen's scale, 96 pixels per inch (100 %) unless a test sets another.
@@ -44,6 +44,7 @@ public:
 
     bool FailTimers = false;
     std::vector<std::string> Messages;
+    std::vector<TMessageKind> MessageKinds;  // of Messages, one each
     // Runs while a message box is "open", for tests of what happens meanwhile.
     std::function<void()> WhileMessageBoxOpen;
     bool Shown(const TForm& form) const { return shown_.count(&form) != 0; }

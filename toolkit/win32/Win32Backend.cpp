@@ -697,7 +697,7 @@ void TWin32WindowBackend::RunMessageLoop()
     }
 }
 
-void TWin32WindowBackend::ShowMessageBox(const std::string& title, const std::string& text)
+void TWin32WindowBackend::ShowMessageBox(const std::string& title, const std::string& text, TMessageKind kind)
 {
     if (MessageBoxHook) {
         MessageBoxHook(title, text);
@@ -709,7 +709,8 @@ void TWin32WindowBackend::ShowMessageBox(const std::string& title, const std::st
             owner = it->second->Handle;
         }
     }
-    ::MessageBoxW(owner, WideFromUtf8(text).c_str(), WideFromUtf8(title).c_str(), MB_OK | MB_ICONERROR);
+    const UINT sign = kind == TMessageKind::Notice ? MB_ICONINFORMATION : MB_ICONERROR;
+    ::MessageBoxW(owner, WideFromUtf8(text).c_str(), WideFromUtf8(title).c_str(), MB_OK | sign);
 }
 
 int32_t TWin32WindowBackend::PixelsPerInch() const { return impl_->PixelsPerInch; }

@@ -24,7 +24,7 @@ public:
     void StartTimer(TTimer& timer) override;
     void StopTimer(TTimer& timer) override;
     void RunMessageLoop() override;
-    void ShowMessageBox(const std::string& title, const std::string& text) override;
+    void ShowMessageBox(const std::string& title, const std::string& text, TMessageKind kind) override;
     // The system's, as the program started: that of the primary monitor when the user signed in.
     int32_t PixelsPerInch() const override;
 

@@ -42,7 +42,7 @@ public:
     void StartTimer(TTimer& timer) override;
     void StopTimer(TTimer& timer) override;
     void RunMessageLoop() override;
-    void ShowMessageBox(const std::string& title, const std::string& text) override;
+    void ShowMessageBox(const std::string& title, const std::string& text, TMessageKind kind) override;
     // Xft.dpi of the X resources the server held when the connection was made, else 96.
     int32_t PixelsPerInch() const override;
 

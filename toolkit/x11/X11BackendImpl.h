@@ -100,6 +100,7 @@ struct TMessageBox {
     TMessageBox(Display* display, Window window) : Handle(display, window) {}
     ScopedXWindow Handle;
     std::vector<std::string> Lines;
+    const TBitmap* Sign = nullptr;
     int32_t Width = 0;
     int32_t Height = 0;
     TRect Button;
@@ -177,7 +178,7 @@ struct TX11WindowBackend::TImpl {
     std::vector<TWatchedDescriptor> Watched;
     TMessageBox* Box = nullptr;
     std::unique_ptr<TX11Font> BoxFont;
-    std::unique_ptr<TBitmap> ErrorSign;
+    std::unique_ptr<TBitmap> Signs[2];  // the message box's, made when first shown: failure, notice
     bool MainClosed = false;
     std::unique_ptr<TSignalPipe> Signals;
     int ClosingSignal = 0;

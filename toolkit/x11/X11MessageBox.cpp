@@ -14,28 +14,38 @@ namespace {
 constexpr char kMessageFont[] = "WenQuanYi Micro Hei,sans-serif:pixelsize=12";
 constexpr int32_t kMessageWrap = 360;
 
-// The message box's sign for a failure: a red disc with a white cross.
-std::unique_ptr<TBitmap> MakeErrorSign()
+// The message box's sign: for a failure a red disc with a white cross, for a notice a blue disc
+// with a white "i".
+std::unique_ptr<TBitmap> MakeSign(TMessageKind kind)
 {
     const int32_t size = 32;
     auto sign = std::make_unique<TBitmap>();
     sign->SetSize(size, size);
     const TColor32 key = 0x00FF00FF;
+    const bool notice = kind == TMessageKind::Notice;
+    const TColor32 rim = notice ? 0x00003C80 : 0x00800000;
+    const TColor32 disc = notice ? 0x002060D0 : 0x00E02020;
     const TPixelView p = sign->Pixels();
     for (int32_t y = 0; y < size; ++y) {
         for (int32_t x = 0; x < size; ++x) {
             const double dx = x + 0.5 - size / 2.0;
             const double dy = y + 0.5 - size / 2.0;
             const double radius = std::sqrt(dx * dx + dy * dy);
-            const double fromDiagonal = std::min(std::fabs(dx - dy), std::fabs(dx + dy)) / std::sqrt(2.0);
+            bool white = false;
+            if (notice) {
+                // The letter's dot above, its stem below.
+                const double fromDot = std::sqrt(dx * dx + (dy + 7.0) * (dy + 7.0));
+                white = fromDot < 2.2 || (std::fabs(dx) < 1.8 && dy > -2.5 && dy < 9.0);
+            } else {
+                const double fromDiagonal = std::min(std::fabs(dx - dy), std::fabs(dx + dy)) / std::sqrt(2.0);
+                white = fromDiagonal < 1.8 && std::fabs(dx) < 7.5 && std::fabs(dy) < 7.5;
+            }
             if (radius > 15.0) {
                 p.At(x, y) = key;
             } else if (radius > 14.0) {
-                p.At(x, y) = 0x00800000;
-            } else if (fromDiagonal < 1.8 && std::fabs(dx) < 7.5 && std::fabs(dy) < 7.5) {
-                p.At(x, y) = 0x00FFFFFF;
+                p.At(x, y) = rim;
             } else {
-                p.At(x, y) = 0x00E02020;
+                p.At(x, y) = white ? 0x00FFFFFF : disc;
             }
         }
     }
@@ -125,7 +135,7 @@ void TX11WindowBackend::TImpl::PaintBox()
     TBitmap& picture = kit.Picture;
     picture.SetSize(box.Width, box.Height);
     picture.Canvas()->FillRect(Bounds(0, 0, box.Width, box.Height), clBtnFace);
-    picture.Canvas()->Draw(12, 12, ErrorSign.get());
+    picture.Canvas()->Draw(12, 12, box.Sign);
     std::vector<TCaption>& captions = kit.Captions;
     captions.clear();
     const int32_t lineHeight = font.Height();
@@ -151,7 +161,7 @@ void TX11WindowBackend::TImpl::PaintBox()
     PutPicture(box.Handle.Get(), kit, font, Bounds(0, 0, box.Width, box.Height));
 }
 
-void TX11WindowBackend::ShowMessageBox(const std::string& title, const std::string& text)
+void TX11WindowBackend::ShowMessageBox(const std::string& title, const std::string& text, TMessageKind kind)
 {
     if (MessageBoxHook) {
         MessageBoxHook(title, text);
@@ -162,8 +172,9 @@ void TX11WindowBackend::ShowMessageBox(const std::string& title, const std::stri
     if (x.Box) {
         return;
     }
-    if (!x.ErrorSign) {
-        x.ErrorSign = MakeErrorSign();
+    std::unique_ptr<TBitmap>& sign = x.Signs[static_cast<size_t>(kind)];
+    if (!sign) {
+        sign = MakeSign(kind);
     }
     TX11Font& font = x.MessageFont();
     std::vector<std::string> lines = WrapText(font, text, kMessageWrap);
@@ -214,6 +225,7 @@ void TX11WindowBackend::ShowMessageBox(const std::string& title, const std::stri
                                        CWBackPixel | CWEventMask, &attributes))};
     TMessageBox& box = *open.Box;
     box.Lines = std::move(lines);
+    box.Sign = sign.get();
     box.Width = width;
     box.Height = height;
     box.Button = Bounds((width - 75) / 2, height - 12 - 23, 75, 23);
