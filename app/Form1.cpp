@@ -90,7 +90,7 @@ void TForm1::FormCreate(TObject* /*Sender*/)
     SpriteWidth = Image1->Width();
     SpriteHeight = Image1->Height();
     Sprite->CreateBuffers();
-    PlaceSprite(Screen->Width(), Screen->Height());
+    PlaceSprite(Screen->PrimaryMonitorRect());
 }
 
 void TForm1::BitBtn1Click(TObject* /*Sender*/)
@@ -106,7 +106,7 @@ void TForm1::Timer1Timer(TObject* /*Sender*/)
         ShowFrame(*i, *Image1);
     }
     Sprite->DrawSprite(Image1->Picture()->Graphic());
-    MoveSprite(Desktop().PointerPosition(), Screen->Width());
+    MoveSprite(Desktop().PointerPosition(), Screen->PrimaryMonitorRect());
     SetCaption(PositionText());
 }
 

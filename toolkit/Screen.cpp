@@ -4,6 +4,7 @@
 
 int32_t TScreen::Width() const { return Desktop().ScreenWidth(); }
 int32_t TScreen::Height() const { return Desktop().ScreenHeight(); }
+TRect TScreen::PrimaryMonitorRect() const { return Desktop().PrimaryMonitor(); }
 
 namespace {
 TScreen screen;
