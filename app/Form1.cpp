@@ -93,7 +93,7 @@ void TForm1::FormCreate(TObject* /*Sender*/)
     SpriteWidth = ImageList1->Width() * Scale;
     SpriteHeight = ImageList1->Height() * Scale;
     Sprite->CreateBuffers();
-    PlaceSprite(Screen->Width(), Screen->Height());
+    PlaceSprite(Screen->PrimaryMonitorRect());
 }
 
 void TForm1::BitBtn1Click(TObject* /*Sender*/)
@@ -109,7 +109,7 @@ void TForm1::Timer1Timer(TObject* /*Sender*/)
         ShowFrame(*i, *Image1);
     }
     Sprite->DrawSprite(Image1->Picture()->Graphic());
-    MoveSprite(Desktop().PointerPosition(), Screen->Width());
+    MoveSprite(Desktop().PointerPosition(), Screen->PrimaryMonitorRect());
     SetCaption(PositionText());
 }
 

@@ -119,7 +119,7 @@ TTickCost SpriteTick(int32_t width, int32_t height, int ticks)
             ticks,
             [&] {
                 drawing.DrawSprite(&picture);
-                walker.MoveSprite(desktop.PointerPosition(), width);
+                walker.MoveSprite(desktop.PointerPosition(), Bounds(0, 0, width, height));
             },
             // The windows' own repainting is theirs, not the tick's.
             [&] { desktop.ProcessMessages(); });

@@ -1,6 +1,8 @@
 #include "desktop/Desktop.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "base/Exception.h"
 
@@ -48,4 +50,32 @@ std::string TDesktop::WhySpriteWindowUnavailable() { return "This desktop offers
 std::unique_ptr<TSpriteWindow> TDesktop::CreateSpriteWindow(int32_t /*width*/, int32_t /*height*/)
 {
     throw Exception(WhySpriteWindowUnavailable());
+}
+
+TScreenWatch::TScreenWatch(TDesktop& desktop, std::function<void()> changed)
+    : desktop_(desktop), changed_(std::move(changed))
+{
+    desktop_.screenWatches_.push_back(this);
+}
+
+TScreenWatch::~TScreenWatch()
+{
+    auto& watches = desktop_.screenWatches_;
+    watches.erase(std::remove(watches.begin(), watches.end(), this), watches.end());
+}
+
+std::unique_ptr<TScreenWatch> TDesktop::WatchScreen(std::function<void()> changed)
+{
+    return std::unique_ptr<TScreenWatch>(new TScreenWatch(*this, std::move(changed)));
+}
+
+void TDesktop::TellScreenChanged()
+{
+    // A function may end its own watch, or another's.
+    const std::vector<TScreenWatch*> watches = screenWatches_;
+    for (TScreenWatch* watch : watches) {
+        if (std::find(screenWatches_.begin(), screenWatches_.end(), watch) != screenWatches_.end()) {
+            watch->changed_();
+        }
+    }
 }

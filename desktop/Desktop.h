@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +17,8 @@ public:
     TSurface(const TSurface&) = delete;
     TSurface& operator=(const TSurface&) = delete;
 
-    // The area holding pixels; for the screen, the screen in screen coordinates.
+    // The area holding pixels; for the screen, the part of it that is drawn on, the primary monitor, in
+    // screen coordinates.
     virtual TRect Bounds() const = 0;
 
     // Direct access to the pixels of an off-screen surface; null for the screen.
@@ -55,18 +57,46 @@ protected:
     TRegion() = default;
 };
 
+class TDesktop;
+
+// Holds a function that its desktop calls after each change of the screen's size or of its primary
+// monitor, once the desktop's answers give the new ones, for as long as the watch exists. It must go
+// before its desktop.
+class TScreenWatch {
+public:
+    ~TScreenWatch();
+    TScreenWatch(const TScreenWatch&) = delete;
+    TScreenWatch& operator=(const TScreenWatch&) = delete;
+
+private:
+    friend class TDesktop;
+    TScreenWatch(TDesktop& desktop, std::function<void()> changed);
+    TDesktop& desktop_;
+    std::function<void()> changed_;
+};
+
 // The platform services for the pointer, the screen size, the pixels of the whole screen and
 // repaint requests to every window.
 class TDesktop {
 public:
+    TDesktop() = default;
     virtual ~TDesktop() = default;
+    TDesktop(const TDesktop&) = delete;
+    TDesktop& operator=(const TDesktop&) = delete;
 
     // False when the pointer cannot be read (a secure desktop, say); p is then left as it was.
     virtual bool GetCursorPos(TPoint& p) = 0;
     // The same, as a position or none.
     std::optional<TPoint> PointerPosition();
+    // The primary monitor's size, as Windows' SM_CXSCREEN and SM_CYSCREEN give it.
     virtual int32_t ScreenWidth() = 0;
     virtual int32_t ScreenHeight() = 0;
+    // The primary monitor in screen coordinates. Windows puts it at the origin; an X server may put it
+    // anywhere on its screen.
+    virtual TRect PrimaryMonitor() { return Bounds(0, 0, ScreenWidth(), ScreenHeight()); }
+
+    // Watches the screen until the returned watch goes.
+    std::unique_ptr<TScreenWatch> WatchScreen(std::function<void()> changed);
 
     // The whole-screen drawing context; released when the returned object is destroyed.
     virtual std::unique_ptr<TSurface> GetDC() = 0;
@@ -96,6 +126,14 @@ public:
 
     // A sprite window of the given size, not yet shown. Throws an Exception when it cannot be made.
     virtual std::unique_ptr<TSpriteWindow> CreateSpriteWindow(int32_t width, int32_t height);
+
+protected:
+    // Calls every watch's function: the screen's size or its primary monitor has changed.
+    void TellScreenChanged();
+
+private:
+    friend class TScreenWatch;
+    std::vector<TScreenWatch*> screenWatches_;
 };
 
 // The desktop the program runs on: program start puts the platform's own in place, a test its own.

@@ -70,7 +70,7 @@ protected:
         drawing_->CreateBuffers();
     }
 
-    void Move() { walker_->MoveSprite(harness_->Surface().PointerPosition(), 1024); }
+    void Move() { walker_->MoveSprite(harness_->Surface().PointerPosition(), Rect(0, 0, 1024, 768)); }
 
     // A walker that has saved the clean background under last, drawn its picture there when
     // pictureAtLast, and goes to next.
@@ -425,7 +425,7 @@ TEST(CompositorOnSim, WorkedStepWritesOnceAndRequestsTheLShapedStrip)
         EXPECT_EQ(desktop.ScreenWrites(), 1);
         EXPECT_TRUE(desktop.LastRedrawArea().empty()) << "first tick repaints nothing";
 
-        walker.MoveSprite(Point(0, 400), 1024);
+        walker.MoveSprite(Point(0, 400), Rect(0, 0, 1024, 768));
         ASSERT_EQ(walker.SpritePos, Point(481, 353));
         drawing.DrawSprite(picture.get());
         EXPECT_EQ(desktop.ScreenWrites(), 2);

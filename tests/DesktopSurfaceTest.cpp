@@ -28,6 +28,9 @@ TEST_P(DesktopSurface, ScreenSizeAndPointer)
 {
     EXPECT_EQ(Surface().ScreenWidth(), 1024);
     EXPECT_EQ(Surface().ScreenHeight(), 768);
+    // One monitor: the primary, which the screen context reaches, is the whole screen.
+    EXPECT_EQ(Surface().PrimaryMonitor(), Rect(0, 0, 1024, 768));
+    EXPECT_EQ(Surface().GetDC()->Bounds(), Rect(0, 0, 1024, 768));
     harness_->SetCursorPos(Point(300, 200));
     TPoint p;
     ASSERT_TRUE(Surface().GetCursorPos(p));

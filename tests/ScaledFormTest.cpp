@@ -193,23 +193,24 @@ TEST(WholeScale, IsTheWholeMultipleFrom200PercentAndElseOne)
 // comes back in from the right once it has left by its own, doubled, width.
 TEST(ScaledWalkerMotion, StepsAreTheScalesMultipleAndTheWrapIsAtTheScaledWidth)
 {
+    const TRect kScreen = Bounds(0, 0, 1024, 768);
     TWalker walker;
     walker.Scale = 2;
     walker.SpriteWidth = 108;
     walker.SpriteHeight = 130;
     walker.PlaceSprite(1024, 768);
     EXPECT_EQ(walker.SpritePos, Point(458, 319));
-    walker.MoveSprite(Point(0, 700), 1024);
+    walker.MoveSprite(Point(0, 700), kScreen);
     EXPECT_EQ(walker.SpritePos, Point(450, 323));
     EXPECT_EQ(walker.StepX, 8);
     EXPECT_EQ(walker.StepY, -4);
-    walker.MoveSprite(Point(0, 100), 1024);
+    walker.MoveSprite(Point(0, 100), kScreen);
     EXPECT_EQ(walker.SpritePos, Point(442, 319));
     walker.SpritePos = Point(-100, 10);
     walker.StepY = 0;
-    walker.MoveSprite(Point(0, 10), 1024);
+    walker.MoveSprite(Point(0, 10), kScreen);
     EXPECT_EQ(walker.SpritePos, Point(-108, 10)) << "not yet gone";
-    walker.MoveSprite(Point(0, 10), 1024);
+    walker.MoveSprite(Point(0, 10), kScreen);
     EXPECT_EQ(walker.SpritePos, Point(1024, 10));
 }
 

@@ -94,7 +94,7 @@ protected:
     {
         const TBitmap* picture = pictures_[static_cast<size_t>(i % 2)].get();
         display_->DrawSprite(picture);
-        walker_.MoveSprite(Point(0, 420), 1024);
+        walker_.MoveSprite(Point(0, 420), Rect(0, 0, 1024, 768));
         harness_->ProcessMessages();
         return picture;
     }
@@ -191,7 +191,7 @@ TEST_F(SpriteWindowDisplayOnSim, EachDistinctPictureOnceNothingOnTheScreenItself
             EXPECT_EQ(sprite.Bounds, Bounds(walker.SpritePos.X, walker.SpritePos.Y, 54, 65)) << "tick " << i;
             EXPECT_EQ(sprite.Picture, i % 4) << "tick " << i;
             EXPECT_EQ(sprite.Pictures.size(), static_cast<size_t>(std::min(i + 1, 4)));
-            walker.MoveSprite(Point(0, 0), 1024);
+            walker.MoveSprite(Point(0, 0), Rect(0, 0, 1024, 768));
         }
         const TSimDesktop::TSprite& sprite = desktop.SpriteWindows()[0];
         TPixelBuffer opaque = sprite.Pictures[3];

@@ -17,6 +17,7 @@ struct MotionCase {
     std::optional<int32_t> PointerY;  // none: the pointer cannot be read
     std::vector<TPoint> Expected;  // SpritePos after placement (no moves) or after each move
     const char* Text;              // position text at the end, when given
+    TPoint Origin = {};            // the top-left of the screen walked on, a monitor beside another
 };
 
 const MotionCase kMotionCases[] = {
@@ -44,6 +45,16 @@ const MotionCase kMotionCases[] = {
      {{481, 351}, {477, 351}}, nullptr},
     {"UnreadablePointerBeforeAnyTurnMovesOnlyLeft", 1024, 768, TPoint{485, 351}, 0, std::nullopt,
      {{481, 351}}, nullptr},
+    {"PlacedAtTheCentreOfAMonitorBesideAnother", 800, 600, std::nullopt, 0, 0, {{1397, 267}}, "(X:1397,Y:267)",
+     {1024, 0}},
+    {"BackInFromTheMonitorsRightEdge", 800, 600, TPoint{973, 10}, 0, 10, {{1824, 10}, {1820, 10}}, nullptr, {1024, 0}},
+    {"ComesBackAtOnceWhereASmallerScreenLeftIt", 800, 600, TPoint{1500, 10}, 0, 10, {{800, 10}, {796, 10}}, nullptr},
+    {"ComesBackAtOnceWhereTheMonitorWasLeftOnItsLeft", 800, 600, TPoint{485, 10}, 0, 10, {{1824, 10}}, nullptr,
+     {1024, 0}},
+    {"ComesBackJustAboveTheBottomOfAScreenThatLeftItBelow", 320, 240, TPoint{200, 351}, 0, 10,
+     {{196, 175}, {192, 173}}, nullptr},
+    {"ComesBackJustBelowTheTopOfAMonitorThatLeftItAbove", 800, 600, TPoint{1500, 100}, 0, 900,
+     {{1496, 300}, {1492, 302}}, nullptr, {1024, 300}},
 };
 
 void PrintTo(const MotionCase& c, std::ostream* os) { *os << c.Name; }
@@ -53,10 +64,11 @@ class WalkerMotion : public ::testing::TestWithParam<MotionCase> {};
 TEST_P(WalkerMotion, FollowsThePointerHeightAndWraps)
 {
     const MotionCase& c = GetParam();
+    const TRect area = Bounds(c.Origin.X, c.Origin.Y, c.ScreenWidth, c.ScreenHeight);
     // The pointer's X never matters; put it far right to show that.
     std::optional<TPoint> pointer;
     if (c.PointerY) {
-        pointer = Point(c.ScreenWidth - 1, *c.PointerY);
+        pointer = Point(area.Right - 1, *c.PointerY);
     }
 
     TWalker walker;
@@ -67,7 +79,7 @@ TEST_P(WalkerMotion, FollowsThePointerHeightAndWraps)
         walker.SpritePos = walker.LastPos = *c.Start;
         walker.StepY = c.StartStepY;
     } else {
-        walker.PlaceSprite(c.ScreenWidth, c.ScreenHeight);
+        walker.PlaceSprite(area);
         EXPECT_EQ(walker.SpritePos, c.Expected[0]);
         EXPECT_EQ(walker.LastPos, walker.SpritePos);
         EXPECT_EQ(walker.StepX, 0);
@@ -76,7 +88,7 @@ TEST_P(WalkerMotion, FollowsThePointerHeightAndWraps)
     }
     for (size_t i = first; i < c.Expected.size(); ++i) {
         const TPoint before = walker.SpritePos;
-        walker.MoveSprite(pointer, c.ScreenWidth);
+        walker.MoveSprite(pointer, area);
         EXPECT_EQ(walker.SpritePos, c.Expected[i]) << "after move " << i;
         EXPECT_EQ(walker.LastPos, before) << "after move " << i;
         EXPECT_EQ(walker.StepX, 4);
@@ -95,18 +107,18 @@ TEST(WalkerMotionUnreadable, GoesStraightForManyTicksThenFollowsAgainAtOnce)
     walker.SpriteHeight = 65;
     walker.PlaceSprite(1024, 768);
     for (int i = 0; i < 10; ++i) {
-        walker.MoveSprite(Point(0, 700), 1024);
+        walker.MoveSprite(Point(0, 700), Rect(0, 0, 1024, 768));
     }
     ASSERT_EQ(walker.SpritePos.Y, 371);
     for (int i = 0; i < 6000; ++i) {
-        walker.MoveSprite(std::nullopt, 1024);
+        walker.MoveSprite(std::nullopt, Rect(0, 0, 1024, 768));
         ASSERT_EQ(walker.SpritePos.Y, 371) << "unreadable, move " << i;
         ASSERT_EQ(walker.StepY, 0);
     }
-    walker.MoveSprite(Point(0, 100), 1024);
+    walker.MoveSprite(Point(0, 100), Rect(0, 0, 1024, 768));
     EXPECT_EQ(walker.SpritePos.Y, 369);
-    walker.MoveSprite(Point(0, 700), 1024);
-    walker.MoveSprite(Point(0, 700), 1024);
+    walker.MoveSprite(Point(0, 700), Rect(0, 0, 1024, 768));
+    walker.MoveSprite(Point(0, 700), Rect(0, 0, 1024, 768));
     EXPECT_EQ(walker.SpritePos.Y, 373);
 }
 

@@ -76,10 +76,12 @@ void TScreenDisplay::CreateBuffers()
     WorkBitmap->SetHeight(walker_.SpriteHeight);
     ShownBitmap = std::make_unique<TBitmap>();
     ShownBitmap->SetSize(walker_.SpriteWidth, walker_.SpriteHeight);
+    screenWatch_ = Desktop().WatchScreen([this] { ShowAgain(); });
 }
 
 void TScreenDisplay::FreeBuffers()
 {
+    screenWatch_.reset();
     WorkBitmap.reset();
     BackBitmap.reset();
     ShownBitmap.reset();
@@ -173,16 +175,34 @@ void TScreenDisplay::DrawSprite(const TGraphic* picture)
         return;
     }
     try {
-        Draw(picture);
+        Draw(picture, walker_.SpritePos);
     } catch (const Exception& failure) {
         Lost(failure);
     }
 }
 
-void TScreenDisplay::Draw(const TGraphic* picture)
+void TScreenDisplay::ShowAgain()
+{
+    if (!drawn_ || !HasBuffers()) {
+        return;
+    }
+    TDesktop& desktop = Desktop();
+    const TRect rect = walker_.SpriteRect(walker_.LastPos);
+    try {
+        // The picture stands still, so the strip a draw leaves behind is empty.
+        Draw(&picture_, walker_.LastPos);
+        auto outside = desktop.CreateRectRgnIndirect(rect);
+        desktop.CombineRgnDiff(*outside, *desktop.CreateRectRgnIndirect(desktop.PrimaryMonitor()));
+        desktop.RedrawWindow(outside.get());
+    } catch (const Exception& failure) {
+        Lost(failure);
+    }
+}
+
+void TScreenDisplay::Draw(const TGraphic* picture, TPoint at)
 {
     TDesktop& desktop = Desktop();
-    const TRect newRect = walker_.SpriteRect(walker_.SpritePos);
+    const TRect newRect = walker_.SpriteRect(at);
     const TRect oldRect = walker_.SpriteRect(walker_.LastPos);
     const TRect frameRect = Bounds(0, 0, walker_.SpriteWidth, walker_.SpriteHeight);
     // Outside this box the picture's pixels are all left out, so drawing it there changes nothing.
@@ -195,7 +215,7 @@ void TScreenDisplay::Draw(const TGraphic* picture)
         // The saved background replaces the previous picture where the two rectangles overlap and
         // the screen still shows it. With nothing of ours on the screen the capture is clean.
         if (drawn_) {
-            KeepSavedWhereUnchanged(desktop.IntersectRect(newRect, oldRect), walker_.SpritePos);
+            KeepSavedWhereUnchanged(desktop.IntersectRect(newRect, oldRect), at);
         }
         BackBitmap->Canvas()->CopyRect(frameRect, work, frameRect);
         {
@@ -210,6 +230,9 @@ void TScreenDisplay::Draw(const TGraphic* picture)
         ScreenCanvas->CopyRect(newRect, work, frameRect);
         drawn_ = true;
         shownDiffers_ = opaque;
+    }
+    if (const auto* bitmap = dynamic_cast<const TBitmap*>(picture)) {
+        picture_.Assign(*bitmap);
     }
     // The picture just written is kept for the next draw to see where the screen still shows it;
     // the buffers trade places rather than copy it, and the old one is the next draw's scratch.

@@ -6,6 +6,7 @@
 
 #include "base/Exception.h"
 #include "base/Geometry.h"
+#include "desktop/Desktop.h"
 #include "toolkit/Graphics.h"
 #include "walker/SpriteDisplay.h"
 
@@ -13,7 +14,8 @@
 // screen under the sprite is kept between ticks, put back where the picture moves off, and the
 // windows beneath are asked to repaint the strip it leaves. Where the screen cannot be read or
 // drawn on, the failure is reported once and the walker walks on unseen, drawn again once the
-// screen can be.
+// screen can be. A change of the screen's size or monitors, which may paint the screen anew, has the
+// picture drawn again where it stands, stopped or walking.
 class TScreenDisplay : public TSpriteDisplay {
 public:
     explicit TScreenDisplay(const TWalker& walker);
@@ -24,7 +26,8 @@ public:
     std::unique_ptr<TBitmap> BackBitmap;    // between ticks: the screen under LastPos without the sprite
     std::unique_ptr<TBitmap> ShownBitmap;   // between ticks: the picture last written at LastPos
 
-    // Makes the W x H buffers, BackBitmap first, then WorkBitmap, then ShownBitmap.
+    // Makes the W x H buffers, BackBitmap first, then WorkBitmap, then ShownBitmap, and watches the
+    // screen until they are freed.
     void CreateBuffers() override;
 
     // Captures the clean screen under the sprite into BackBitmap. Once a picture of the walker is
@@ -44,17 +47,23 @@ public:
     // Frees WorkBitmap, then BackBitmap, then ShownBitmap.
     void FreeBuffers() override;
 
+    // The screen has changed: the picture last drawn is drawn again at LastPos over what the screen
+    // shows there now, and the windows repaint what of it lies outside the screen drawn on now.
+    void ShowAgain();
+
     static TRect RectRelativeTo(const TRect& r, TPoint p);
 
 private:
     bool HasBuffers() const { return BackBitmap && WorkBitmap && ShownBitmap; }
     void KeepSavedWhereUnchanged(const TRect& area, TPoint captureAt);
     void CaptureWithoutPicture();
-    void Draw(const TGraphic* picture);
+    void Draw(const TGraphic* picture, TPoint at);
     void Lost(const Exception& failure);
     static TRect OpaqueBox(const TGraphic* picture);
     bool drawn_ = false;  // a picture of the walker is at LastPos, and ShownBitmap holds it
     TRect shownDiffers_;  // outside it (in the buffers' coordinates) ShownBitmap equals BackBitmap
     std::vector<std::string> reported_;  // the failures of the screen said so far, each once
     TCanvas screenCanvas_;  // what ScreenCanvas points to while an operation holds the screen
+    TBitmap picture_;       // a copy of the picture last drawn, for drawing it again
+    std::unique_ptr<TScreenWatch> screenWatch_;
 };

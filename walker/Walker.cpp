@@ -2,14 +2,15 @@
 
 #include <charconv>
 
-void TWalker::PlaceSprite(int32_t screenWidth, int32_t screenHeight)
+void TWalker::PlaceSprite(const TRect& area)
 {
     // C++ integer division truncates toward zero, as the placement wants on tiny screens.
-    SpritePos = Point((screenWidth - SpriteWidth) / 2, (screenHeight - SpriteHeight) / 2);
+    SpritePos = Point(area.Left + (area.Width() - SpriteWidth) / 2, area.Top + (area.Height() - SpriteHeight) / 2);
     LastPos = SpritePos;
+    walkedOn_ = area;
 }
 
-void TWalker::MoveSprite(const std::optional<TPoint>& pointer, int32_t screenWidth)
+void TWalker::MoveSprite(const std::optional<TPoint>& pointer, const TRect& area)
 {
     if (!pointer) {
         // With nothing to follow (a locked session, the pointer on another screen) the walker goes
@@ -24,8 +25,21 @@ void TWalker::MoveSprite(const std::optional<TPoint>& pointer, int32_t screenWid
     LastPos = SpritePos;
     SpritePos.X -= StepX;
     SpritePos.Y -= StepY;
-    if (SpritePos.X < -SpriteWidth) {
-        SpritePos.X = screenWidth;
+    if (SpritePos.X < area.Left - SpriteWidth) {
+        SpritePos.X = area.Right;
+    }
+    // Only a change of the screen puts the sprite where the motion cannot: the pointer's height is
+    // followed off the screen too.
+    if (area != walkedOn_) {
+        walkedOn_ = area;
+        if (SpritePos.X > area.Right) {
+            SpritePos.X = area.Right;
+        }
+        if (SpritePos.Y >= area.Bottom) {
+            SpritePos.Y = area.Bottom - SpriteHeight;
+        } else if (SpritePos.Y + SpriteHeight <= area.Top) {
+            SpritePos.Y = area.Top;
+        }
     }
 }
 

@@ -81,18 +81,27 @@ public:
     explicit TScreenContext(TSimDesktop& owner) : owner_(owner) { ++owner_.openContexts_; }
     ~TScreenContext() override { --owner_.openContexts_; }
 
-    TRect Bounds() const override { return owner_.screen_.View().Bounds(); }
+    TRect Bounds() const override { return owner_.monitor_; }
 
     void ReadPixels(const TRect& src, const TPixelView& dst, TPoint dstAt) override
     {
         ++owner_.screenReads_;
-        CopyPixels(dst, dstAt, owner_.screen_.View(), src);
+        const TRect part = Intersection(src, Bounds());
+        if (!part.IsEmpty()) {
+            CopyPixels(dst, Point(dstAt.X + part.Left - src.Left, dstAt.Y + part.Top - src.Top), owner_.screen_.View(),
+                       part);
+        }
     }
 
     void WritePixels(TPoint dstAt, const TPixelView& src, const TRect& srcRect) override
     {
         ++owner_.screenWrites_;
-        CopyPixels(owner_.screen_.View(), dstAt, src, srcRect);
+        const TRect to = Intersection(::Bounds(dstAt.X, dstAt.Y, srcRect.Width(), srcRect.Height()), Bounds());
+        if (!to.IsEmpty()) {
+            CopyPixels(owner_.screen_.View(), Point(to.Left, to.Top), src,
+                       ::Bounds(srcRect.Left + to.Left - dstAt.X, srcRect.Top + to.Top - dstAt.Y, to.Width(),
+                                to.Height()));
+        }
     }
 
 private:
@@ -110,12 +119,18 @@ private:
 };
 
 TSimDesktop::TSimDesktop(int32_t width, int32_t height, TPaint background)
-    : width_(width), height_(height), background_(std::move(background)), screen_(width, height)
+    : background_(std::move(background)), screen_(width, height), monitor_(screen_.View().Bounds())
 {
     if (!background_) {
         background_ = [](int32_t, int32_t) { return Rgb(0, 128, 128); };
     }
     PaintRect(screen_.View().Bounds(), nullptr);
+}
+
+void TSimDesktop::ChangePrimaryMonitor(const TRect& monitor)
+{
+    monitor_ = Intersection(monitor, screen_.View().Bounds());
+    TellScreenChanged();
 }
 
 bool TSimDesktop::GetCursorPos(TPoint& p)

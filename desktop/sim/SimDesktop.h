@@ -29,8 +29,10 @@ public:
 
     // The desktop surface.
     bool GetCursorPos(TPoint& p) override;
-    int32_t ScreenWidth() override { return width_; }
-    int32_t ScreenHeight() override { return height_; }
+    // The primary monitor's, the whole screen unless a test sets another.
+    int32_t ScreenWidth() override { return monitor_.Width(); }
+    int32_t ScreenHeight() override { return monitor_.Height(); }
+    TRect PrimaryMonitor() override { return monitor_; }
     std::unique_ptr<TSurface> GetDC() override;
     std::unique_ptr<TSurface> CreateBitmap(int32_t width, int32_t height) override;
     TRect IntersectRect(const TRect& a, const TRect& b) override;
@@ -57,6 +59,9 @@ public:
     // Making a sprite window fails, although one is said to be available, as when the window
     // system refuses the window itself.
     void SetSpriteWindowsFail(bool fail) { spriteWindowsFail_ = fail; }
+    // The primary monitor becomes monitor (within the screen), and the screen's watches are told, as
+    // after a change of the display's mode or monitors. What the screen shows stays as it is.
+    void ChangePrimaryMonitor(const TRect& monitor);
 
     // What a test sees of a sprite window.
     struct TSprite {
@@ -118,10 +123,9 @@ private:
     // Marks the desktop and every window beneath r for repaint, as uncovering r does.
     void InvalidateUnder(const TRect& r);
 
-    int32_t width_;
-    int32_t height_;
     TPaint background_;
     TPixelBuffer screen_;
+    TRect monitor_;  // the primary monitor, within the screen; screen contexts reach only that
     std::vector<TWindow> windows_;  // bottom first
     std::vector<TRect> desktopInvalid_;
     std::vector<TRect> painting_;  // what ProcessMessages paints now, kept so that it allocates nothing

@@ -10,8 +10,12 @@
 #include "desktop/RectListRegion.h"
 #include "desktop/x11/X11Guards.h"
 #include "desktop/x11/X11Image.h"
+#include "desktop/x11/X11Monitors.h"
 #include "desktop/x11/X11SpriteWindow.h"
 #include "desktop/x11/X11Xwayland.h"
+
+// Xlib's own headers last: their macros would rewrite names in ours.
+#include <X11/extensions/Xrandr.h>
 
 namespace {
 
@@ -37,13 +41,34 @@ struct TX11Desktop::TConnection {
           Depth(DefaultDepth(Connection.Get(), ScreenNumber)),
           Refresh(Connection.Get(), CreateRefreshWindow(Connection.Get(), Root))
     {
+        // The root's own ConfigureNotify tells of a new size, and RandR sends one when the monitors change.
+        XSelectInput(Get(), Root, StructureNotifyMask);
+        ListsMonitors = ::ListsMonitors(Get());
+        Monitor = PrimaryMonitorOf(Get(), Root, ScreenBounds(), ListsMonitors);
+        ToldRoot = ScreenBounds();
         Connection.Check("Creating the window that asks for repaints");
     }
 
     Display* Get() const { return Connection.Get(); }
+    // The root as Xlib knows it, which is as the server has it once the root's last ConfigureNotify is handled.
     TRect ScreenBounds() const
     {
         return TRect{0, 0, DisplayWidth(Get(), ScreenNumber), DisplayHeight(Get(), ScreenNumber)};
+    }
+    // The root as the server has it now; a round trip.
+    TRect RootNow() const
+    {
+        Window root = None;
+        int x = 0;
+        int y = 0;
+        unsigned width = 0;
+        unsigned height = 0;
+        unsigned border = 0;
+        unsigned depth = 0;
+        if (!XGetGeometry(Get(), Root, &root, &x, &y, &width, &height, &border, &depth)) {
+            return ScreenBounds();
+        }
+        return Bounds(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height));
     }
 
     ScopedXDisplay Connection;
@@ -52,6 +77,9 @@ struct TX11Desktop::TConnection {
     Visual* RootVisual;
     int Depth;
     ScopedXWindow Refresh;
+    bool ListsMonitors = false;  // RandR 1.5 or later, asked once
+    TRect Monitor;   // the primary monitor, within the root: where the walker walks and is drawn
+    TRect ToldRoot;  // the root's bounds when the sprite windows and the watches were last told
     std::vector<TX11SpriteWindow*> Sprites;
     // What every screen context draws with, made by the first and kept, so a tick makes none of them.
     std::optional<TX11PixelFormat> Format;
@@ -80,34 +108,21 @@ public:
         }
     }
 
-    TRect Bounds() const override { return x_.ScreenBounds(); }
+    TRect Bounds() const override { return x_.Monitor; }
 
     void ReadPixels(const TRect& src, const TPixelView& dst, TPoint dstAt) override
     {
-        const int32_t dx = dstAt.X - src.Left;
-        const int32_t dy = dstAt.Y - src.Top;
-        TRect clip = Intersection(src, Bounds());
-        clip = Intersection(clip, TRect{-dx, -dy, dst.Width - dx, dst.Height - dy});
-        if (clip.IsEmpty()) {
-            return;
+        try {
+            Read(src, dst, dstAt, Bounds());
+        } catch (const Exception&) {
+            // The screen may have shrunk under the read before the news of it came in: what is still
+            // there is read again, and any other failure is said.
+            const TRect now = Intersection(Bounds(), x_.RootNow());
+            if (now == Bounds()) {
+                throw;
+            }
+            Read(src, dst, dstAt, now);
         }
-        const TPoint at = Point(clip.Left + dx, clip.Top + dy);
-        XImage* shared =
-            x_.Shared ? x_.Shared->Fit(clip.Width(), clip.Height(), TX11SharedImage::kFilledByServer, kReading) : nullptr;
-        ScopedXImage own;
-        const XImage* image = nullptr;
-        if (shared) {
-            image = x_.Shared->Read(x_.Root, clip.Left, clip.Top) ? shared : nullptr;
-        } else {
-            own.Reset(XGetImage(x_.Get(), x_.Root, clip.Left, clip.Top, static_cast<unsigned>(clip.Width()),
-                                static_cast<unsigned>(clip.Height()), AllPlanes, ZPixmap));
-            image = own.Get();
-        }
-        x_.Connection.ThrowReceived(kReading);
-        if (!image) {
-            throw Exception("Reading the screen: the X server sent no image");
-        }
-        PixelsFromImage(*image, *x_.Format, dst, at);
     }
 
     void WritePixels(TPoint dstAt, const TPixelView& src, const TRect& srcRect) override
@@ -146,6 +161,35 @@ public:
     TColor32 ColourError() override { return x_.Format->RoundingError(); }
 
 private:
+    // src (screen coordinates) into dst at dstAt, what lies within screen of it.
+    void Read(const TRect& src, const TPixelView& dst, TPoint dstAt, const TRect& screen)
+    {
+        const int32_t dx = dstAt.X - src.Left;
+        const int32_t dy = dstAt.Y - src.Top;
+        TRect clip = Intersection(src, screen);
+        clip = Intersection(clip, TRect{-dx, -dy, dst.Width - dx, dst.Height - dy});
+        if (clip.IsEmpty()) {
+            return;
+        }
+        const TPoint at = Point(clip.Left + dx, clip.Top + dy);
+        XImage* shared =
+            x_.Shared ? x_.Shared->Fit(clip.Width(), clip.Height(), TX11SharedImage::kFilledByServer, kReading) : nullptr;
+        ScopedXImage own;
+        const XImage* image = nullptr;
+        if (shared) {
+            image = x_.Shared->Read(x_.Root, clip.Left, clip.Top) ? shared : nullptr;
+        } else {
+            own.Reset(XGetImage(x_.Get(), x_.Root, clip.Left, clip.Top, static_cast<unsigned>(clip.Width()),
+                                static_cast<unsigned>(clip.Height()), AllPlanes, ZPixmap));
+            image = own.Get();
+        }
+        x_.Connection.ThrowReceived(kReading);
+        if (!image) {
+            throw Exception("Reading the screen: the X server sent no image");
+        }
+        PixelsFromImage(*image, *x_.Format, dst, at);
+    }
+
     static constexpr const char* kReading = "Reading the screen";
     static constexpr const char* kDrawing = "Drawing on the screen";
 
@@ -182,8 +226,9 @@ bool TX11Desktop::GetCursorPos(TPoint& p)
     return true;
 }
 
-int32_t TX11Desktop::ScreenWidth() { return x_->ScreenBounds().Width(); }
-int32_t TX11Desktop::ScreenHeight() { return x_->ScreenBounds().Height(); }
+int32_t TX11Desktop::ScreenWidth() { return x_->Monitor.Width(); }
+int32_t TX11Desktop::ScreenHeight() { return x_->Monitor.Height(); }
+TRect TX11Desktop::PrimaryMonitor() { return x_->Monitor; }
 
 std::unique_ptr<TSurface> TX11Desktop::GetDC() { return std::make_unique<TScreenContext>(*x_); }
 
@@ -273,16 +318,43 @@ std::unique_ptr<TSpriteWindow> TX11Desktop::CreateSpriteWindow(int32_t width, in
     if (!visual.Unavailable.empty()) {
         throw Exception(visual.Unavailable);
     }
-    return std::make_unique<TX11SpriteWindow>(x_->Connection, x_->ScreenNumber, visual, width, height, x_->Sprites);
+    return std::make_unique<TX11SpriteWindow>(x_->Connection, x_->ScreenNumber, visual, width, height, x_->Monitor,
+                                              x_->Sprites);
 }
 
 ScopedXDisplay& TX11Desktop::Connection() { return x_->Connection; }
 
 void TX11Desktop::HandleEvent(const XEvent& event)
 {
+    if (event.type == ConfigureNotify && event.xconfigure.window == x_->Root) {
+        // Only the server's own tells the truth about the root; another client may send anything.
+        if (!event.xconfigure.send_event) {
+            ScreenConfigured(event);
+        }
+        return;
+    }
     for (TX11SpriteWindow* sprite : x_->Sprites) {
         sprite->HandleEvent(event);
     }
+}
+
+void TX11Desktop::ScreenConfigured(const XEvent& event)
+{
+    // Xlib's idea of the root's size, which DisplayWidth and DisplayHeight give, follows only so.
+    XEvent configure = event;
+    XRRUpdateConfiguration(&configure);
+    const TRect root = x_->ScreenBounds();
+    const TRect monitor = PrimaryMonitorOf(x_->Get(), x_->Root, root, x_->ListsMonitors);
+    // RandR tells of some changes more than once.
+    if (root == x_->ToldRoot && monitor == x_->Monitor) {
+        return;
+    }
+    x_->ToldRoot = root;
+    x_->Monitor = monitor;
+    for (TX11SpriteWindow* sprite : x_->Sprites) {
+        sprite->SetArea(monitor);
+    }
+    TellScreenChanged();
 }
 
 void TX11Desktop::RaiseCoveredSpriteWindows()

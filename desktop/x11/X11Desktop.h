@@ -11,8 +11,9 @@ union _XEvent;  // NOLINT(bugprone-reserved-identifier)
 typedef union _XEvent XEvent;  // NOLINT(bugprone-reserved-identifier,modernize-use-using)
 
 // The desktop of an X server's default screen. The screen context draws on the root window
-// through its children, so it needs a server without a compositor, where the root's pixels are
-// what is displayed; a sprite window is seen with a compositor and without, and under Xwayland.
+// through its children, within the primary monitor, so it needs a server without a compositor, where
+// the root's pixels are what is displayed; a sprite window is seen with a compositor and without, and
+// under Xwayland, and shows only within the primary monitor too.
 class TX11Desktop : public TDesktop {
 public:
     // Null name: the display in $DISPLAY. Throws an Exception when it cannot be opened.
@@ -20,8 +21,11 @@ public:
     ~TX11Desktop() override;
 
     bool GetCursorPos(TPoint& p) override;
+    // The primary monitor's size and place as RandR 1.5 lists the monitors (see PrimaryMonitorOf), the
+    // root's where it does not, followed through the root's ConfigureNotify, which HandleEvent is given.
     int32_t ScreenWidth() override;
     int32_t ScreenHeight() override;
+    TRect PrimaryMonitor() override;
     std::unique_ptr<TSurface> GetDC() override;
     std::unique_ptr<TSurface> CreateBitmap(int32_t width, int32_t height) override;
     TRect IntersectRect(const TRect& a, const TRect& b) override;
@@ -44,7 +48,8 @@ public:
     // The desktop's connection to the X server, for the program's windows to share: whoever reads
     // its events then hands each to HandleEvent, and calls RaiseCoveredSpriteWindows before it waits.
     ScopedXDisplay& Connection();
-    // One event of the connection: what keeps the sprite windows on top.
+    // One event of the connection: what follows the screen's size and monitors, and keeps the sprite
+    // windows on top.
     void HandleEvent(const XEvent& event);
     // Raises each sprite window the events so far showed covered. What it asks goes out with the
     // connection's next flush.
@@ -63,5 +68,6 @@ private:
     class TScreenContext;
     bool CompositorRunning();
     bool OnXwayland();
+    void ScreenConfigured(const XEvent& event);
     std::unique_ptr<TConnection> x_;
 };

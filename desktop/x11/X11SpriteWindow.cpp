@@ -56,7 +56,8 @@ struct TX11SpriteWindow::TPicture {
 };
 
 TX11SpriteWindow::TX11SpriteWindow(ScopedXDisplay& connection, int screen, const TX11SpriteVisual& visual,
-                                   int32_t width, int32_t height, std::vector<TX11SpriteWindow*>& live)
+                                   int32_t width, int32_t height, const TRect& area,
+                                   std::vector<TX11SpriteWindow*>& live)
     : x_(connection),
       root_(RootWindow(connection.Get(), screen)),
       width_(width),
@@ -67,7 +68,8 @@ TX11SpriteWindow::TX11SpriteWindow(ScopedXDisplay& connection, int screen, const
       alpha_(visual.Alpha),
       opaque_(visual.Alpha ? ~(visual.Kind->red_mask | visual.Kind->green_mask | visual.Kind->blue_mask) & 0xffffffffUL
                            : 0),
-      live_(live)
+      live_(live),
+      area_(area)
 {
     if (width <= 0 || height <= 0) {
         throw Exception(Format("A window of %dx%d pixels for the walker cannot be made", width, height));
@@ -99,9 +101,9 @@ TX11SpriteWindow::TX11SpriteWindow(ScopedXDisplay& connection, int screen, const
     Window parent = root_;
     if (framed) {
         frame_ = std::make_unique<ScopedXWindow>(
-            display, XCreateWindow(display, root_, 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)),
-                                   static_cast<unsigned>(DisplayHeight(display, screen)), 0, depth_, InputOutput,
-                                   visual_, mask, &attributes));
+            display, XCreateWindow(display, root_, area.Left, area.Top, static_cast<unsigned>(area.Width()),
+                                   static_cast<unsigned>(area.Height()), 0, depth_, InputOutput, visual_, mask,
+                                   &attributes));
         XShapeCombineRectangles(display, frame_->Get(), ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
         XShapeCombineRectangles(display, frame_->Get(), ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
         parent = frame_->Get();
@@ -124,7 +126,6 @@ TX11SpriteWindow::TX11SpriteWindow(ScopedXDisplay& connection, int screen, const
         XMapWindow(display, window_->Get());
     }
     x_.Check("Making the walker's window");
-    // The root's own events tell of its size changing, which the frame follows.
     if (live_.empty()) {
         XSelectInput(display, root_, SubstructureNotifyMask | StructureNotifyMask);
     }
@@ -135,8 +136,9 @@ TX11SpriteWindow::~TX11SpriteWindow()
 {
     Display* display = x_.Get();
     live_.erase(std::remove(live_.begin(), live_.end(), this), live_.end());
+    // The desktop goes on following the root's own changes.
     if (live_.empty()) {
-        XSelectInput(display, root_, NoEventMask);
+        XSelectInput(display, root_, StructureNotifyMask);
     }
     if (live_.empty() && compositorSelection_ != None) {
         XFixesSelectSelectionInput(display, root_, compositorSelection_, 0);
@@ -205,18 +207,20 @@ void TX11SpriteWindow::Show(int picture, TPoint p)
     if (changed) {
         XSetWindowBackgroundPixmap(display, window, pictures_[static_cast<size_t>(picture)]->Colour.Get());
     }
+    const TPoint in = InParent(p);
     if (moved) {
-        XMoveWindow(display, window, p.X, p.Y);
+        XMoveWindow(display, window, in.X, in.Y);
     }
-    if (changed) {
-        const Pixmap mask = pictures_[static_cast<size_t>(picture)]->Mask.Get();
-        if (frame_) {
-            XShapeCombineMask(display, frame_->Get(), ShapeBounding, p.X, p.Y, mask, ShapeSet);
-        } else if (cut_) {
-            XShapeCombineMask(display, window, ShapeBounding, 0, 0, mask, ShapeSet);
+    if (frame_) {
+        if (changed) {
+            XShapeCombineMask(display, frame_->Get(), ShapeBounding, in.X, in.Y,
+                              pictures_[static_cast<size_t>(picture)]->Mask.Get(), ShapeSet);
+        } else if (moved) {
+            XShapeOffsetShape(display, frame_->Get(), ShapeBounding, p.X - at_.X, p.Y - at_.Y);
         }
-    } else if (moved && frame_) {
-        XShapeOffsetShape(display, frame_->Get(), ShapeBounding, p.X - at_.X, p.Y - at_.Y);
+    } else if ((changed && cut_) || clipped_ || Intersection(Bounds(p.X, p.Y, width_, height_), area_) !=
+                                                      Bounds(p.X, p.Y, width_, height_)) {
+        ShapeAt(picture, p);
     }
     // Otherwise what the window showed is kept where it stays, and moved with it.
     if (remap) {
@@ -241,10 +245,8 @@ void TX11SpriteWindow::LeaveFrame()
     if (!mapped_) {
         XUnmapWindow(display, window);
     }
-    if (shown_ >= 0) {
-        XShapeCombineMask(display, window, ShapeBounding, 0, 0, pictures_[static_cast<size_t>(shown_)]->Mask.Get(),
-                          ShapeSet);
-    }
+    // Shaped before it leaves, so that it never shows more than the frame did.
+    ShapeAt(shown_, at_);
     XReparentWindow(display, window, root_, at_.X, at_.Y);
     XWindowChanges stacking{};
     stacking.sibling = frame_->Get();
@@ -274,9 +276,62 @@ void TX11SpriteWindow::SetCut(bool cut)
         return;
     }
     cut_ = cut;
-    const Pixmap mask = cut && shown_ >= 0 ? pictures_[static_cast<size_t>(shown_)]->Mask.Get() : None;
     // Uncut, the server paints what comes to light with the picture, the window's background.
-    XShapeCombineMask(x_.Get(), window_->Get(), ShapeBounding, 0, 0, mask, ShapeSet);
+    if (!frame_) {
+        ShapeAt(shown_, at_);
+    }
+}
+
+void TX11SpriteWindow::ShapeAt(int picture, TPoint p)
+{
+    Display* display = x_.Get();
+    const Window window = window_->Get();
+    const TRect whole = Bounds(p.X, p.Y, width_, height_);
+    const TRect inside = Intersection(whole, area_);
+    const Pixmap mask = cut_ && picture >= 0 ? pictures_[static_cast<size_t>(picture)]->Mask.Get() : None;
+    clipped_ = inside != whole;
+    if (mask != None || !clipped_) {
+        XShapeCombineMask(display, window, ShapeBounding, 0, 0, mask, ShapeSet);
+    }
+    if (clipped_) {
+        XRectangle shown{static_cast<short>(inside.Left - p.X), static_cast<short>(inside.Top - p.Y),
+                         static_cast<unsigned short>(inside.Width()), static_cast<unsigned short>(inside.Height())};
+        XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, &shown, inside.IsEmpty() ? 0 : 1,
+                                mask != None ? ShapeIntersect : ShapeSet, Unsorted);
+    }
+}
+
+TPoint TX11SpriteWindow::InParent(TPoint p) const
+{
+    return frame_ ? Point(p.X - area_.Left, p.Y - area_.Top) : p;
+}
+
+void TX11SpriteWindow::SetArea(const TRect& area)
+{
+    if (area == area_) {
+        return;
+    }
+    area_ = area;
+    Display* display = x_.Get();
+    if (!frame_) {
+        if (shown_ >= 0) {
+            ShapeAt(shown_, at_);
+        }
+        return;
+    }
+    // Off while it moves, so that the picture is not seen where it does not belong.
+    XUnmapWindow(display, frame_->Get());
+    XMoveResizeWindow(display, frame_->Get(), area.Left, area.Top, static_cast<unsigned>(area.Width()),
+                      static_cast<unsigned>(area.Height()));
+    const TPoint in = InParent(at_);
+    XMoveWindow(display, window_->Get(), in.X, in.Y);
+    if (shown_ >= 0) {
+        XShapeCombineMask(display, frame_->Get(), ShapeBounding, in.X, in.Y,
+                          pictures_[static_cast<size_t>(shown_)]->Mask.Get(), ShapeSet);
+    }
+    if (mapped_) {
+        XMapWindow(display, frame_->Get());
+    }
 }
 
 void TX11SpriteWindow::HandleEvent(const XEvent& event)
@@ -297,14 +352,7 @@ void TX11SpriteWindow::HandleEvent(const XEvent& event)
         return;
     case ConfigureNotify: {
         const XConfigureEvent& configure = event.xconfigure;
-        if (configure.window == root_) {
-            if (frame_) {
-                XResizeWindow(x_.Get(), frame_->Get(), static_cast<unsigned>(configure.width),
-                              static_cast<unsigned>(configure.height));
-            }
-            return;
-        }
-        if (configure.window == own || configure.override_redirect) {
+        if (configure.window == root_ || configure.window == own || configure.override_redirect) {
             return;
         }
         const auto [known, added] = beneath_.try_emplace(configure.window, configure.above);

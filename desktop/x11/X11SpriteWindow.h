@@ -34,19 +34,23 @@ TX11SpriteVisual ChooseSpriteVisual(Display* display, int screen, bool compositi
 // learns from the root's events that its desktop hands to HandleEvent; override-redirect windows
 // (menus, tooltips, other sprite windows) are left above it. It must go before its connection.
 //
+// The picture shows only within an area, the primary monitor, however far it moves out of it.
+//
 // The root's events would report each of its own moves too, a wake-up and a write of the server's
 // on every tick. So while nothing composites the screen, the picture moves inside a frame: a window
-// as large as the screen that never moves, cut to the picture's shape where the picture stands. A
+// over the area that moves only with it, cut to the picture's shape where the picture stands. A
 // compositing manager would keep a copy of all the frame's pixels, so when one comes the picture
-// becomes the root's child itself, as it is from the start under one and under Xwayland. A window
-// with alpha is cut to the picture's shape only while no compositing manager runs, should the one
-// it was made under go, and uncut again when one comes.
+// becomes the root's child itself, as it is from the start under one and under Xwayland, and is cut
+// to the area by its own shape while it crosses the area's edge. A window with alpha is cut to the
+// picture's shape only while no compositing manager runs, should the one it was made under go, and
+// uncut again when one comes.
 class TX11SpriteWindow : public TSpriteWindow {
 public:
-    // live: the sprite windows of this connection, which this one joins while it exists; the root's
-    // SubstructureNotify events are selected while there are any.
+    // area: where the picture shows, in the root's coordinates. live: the sprite windows of this
+    // connection, which this one joins while it exists; the root's SubstructureNotify events are
+    // selected while there are any, beside the StructureNotify events its desktop selects.
     TX11SpriteWindow(ScopedXDisplay& connection, int screen, const TX11SpriteVisual& visual, int32_t width,
-                     int32_t height, std::vector<TX11SpriteWindow*>& live);
+                     int32_t height, const TRect& area, std::vector<TX11SpriteWindow*>& live);
     ~TX11SpriteWindow() override;
 
     int AddPicture(const TPixelView& pixels, TColor32 transparent) override;
@@ -54,6 +58,8 @@ public:
 
     // An event of the root's children, from the desktop's connection.
     void HandleEvent(const XEvent& event);
+    // The picture shows within area from now on: the screen's size or its monitors have changed.
+    void SetArea(const TRect& area);
     // After a batch of events: raised once if one of them may have put a window over this one (the
     // request is then still to be sent).
     void RaiseIfCovered();
@@ -67,6 +73,11 @@ private:
     void LeaveFrame();
     void CompositorChanged(bool running);
     void SetCut(bool cut);
+    // Outside a frame: the window's shape for picture number picture (none: -1) with its top-left at p:
+    // the picture's where it is cut, the whole window where it is not, and only what lies in the area.
+    void ShapeAt(int picture, TPoint p);
+    // Where the picture's window stands in its parent with the picture's top-left at p.
+    TPoint InParent(TPoint p) const;
 
     ScopedXDisplay& x_;
     Window root_;
@@ -83,6 +94,8 @@ private:
     std::unique_ptr<ScopedXWindow> window_;  // the picture's, in the frame while there is one
     int fixesEvents_ = -1;  // XFixes' first event number, while it watches for a compositing manager
     bool cut_ = true;  // the picture's window itself is cut to the picture's shape, outside a frame
+    TRect area_;
+    bool clipped_ = false;  // outside a frame, the window's shape leaves out what lies beyond the area
     Atom compositorSelection_ = 0;  // the selection a compositing manager owns, once watched
     std::vector<std::unique_ptr<TPicture>> pictures_;
     int shown_ = -1;

@@ -557,7 +557,7 @@ TEST(X11OtherScreens, OnASixteenBitScreenTheWalkerKnowsItsOwnPicture)
                     }
                 }
             }
-            walker.MoveSprite(harness.Surface().PointerPosition(), 320);
+            walker.MoveSprite(harness.Surface().PointerPosition(), Rect(0, 0, 320, 240));
             harness.ProcessMessages();
         }
     }
@@ -588,16 +588,16 @@ TEST(X11OtherScreens, WithThePointerOnAnotherScreenTheWalkerGoesStraight)
     walker.PlaceSprite(1024, 768);
     first.SetCursorPos(Point(10, 700));
     for (int i = 0; i < 3; ++i) {
-        walker.MoveSprite(first.Surface().PointerPosition(), 1024);
+        walker.MoveSprite(first.Surface().PointerPosition(), Rect(0, 0, 1024, 768));
     }
     ASSERT_EQ(walker.SpritePos.Y, 357);
     second.SetCursorPos(Point(10, 10));
     for (int i = 0; i < 50; ++i) {
-        walker.MoveSprite(first.Surface().PointerPosition(), 1024);
+        walker.MoveSprite(first.Surface().PointerPosition(), Rect(0, 0, 1024, 768));
         ASSERT_EQ(walker.SpritePos.Y, 357) << "move " << i << " with the pointer on screen 1";
     }
     first.SetCursorPos(Point(10, 100));
-    walker.MoveSprite(first.Surface().PointerPosition(), 1024);
+    walker.MoveSprite(first.Surface().PointerPosition(), Rect(0, 0, 1024, 768));
     EXPECT_EQ(walker.SpritePos.Y, 355);
     SetDesktop(nullptr);
 }

@@ -243,11 +243,7 @@ TPrivateXServer::TPrivateXServer(const std::vector<std::string>& options)
     // Xvfb picks a free display number itself and writes it on descriptor 3.
     std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-noreset"};
     args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = SpawnStrings(args);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     // The reading end goes first: it may be descriptor 3 itself.
@@ -301,6 +297,50 @@ TPrivateXServer::~TPrivateXServer()
     }
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+}
+
+std::vector<std::string> EnvironmentOn(const std::string& display)
+{
+    std::vector<std::string> env{"DISPLAY=" + display};
+    for (char** e = environ; *e; ++e) {
+        if (std::string(*e).rfind("DISPLAY=", 0) != 0) {
+            env.emplace_back(*e);
+        }
+    }
+    return env;
+}
+
+std::vector<char*> SpawnStrings(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& s : strings) {
+        pointers.push_back(s.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+void RunXrandr(const std::string& display, const std::vector<std::string>& args)
+{
+    std::vector<std::string> env = EnvironmentOn(display);
+    std::vector<char*> envp = SpawnStrings(env);
+    std::vector<std::string> all{"xrandr"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv = SpawnStrings(all);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, "xrandr", &files, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    int status = 0;
+    if (failed || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::string command = "xrandr";
+        for (const std::string& a : args) {
+            command += " " + a;
+        }
+        throw std::runtime_error(command + " failed on " + display);
+    }
 }
 
 std::unique_ptr<TDesktopHarness> MakeX11Harness() { return std::make_unique<TX11Harness>(); }

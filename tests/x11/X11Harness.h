@@ -56,3 +56,12 @@ private:
     pid_t pid_ = -1;
     int number_ = -1;
 };
+
+// This process's environment with DISPLAY naming display, for a program run on it.
+std::vector<std::string> EnvironmentOn(const std::string& display);
+// Strings as execve and posix_spawn take them, ended by a null; they point into strings.
+std::vector<char*> SpawnStrings(std::vector<std::string>& strings);
+
+// Runs xrandr with args on the display, as a user changes the screen's size or monitors; throws when
+// it fails.
+void RunXrandr(const std::string& display, const std::vector<std::string>& args);

@@ -34,8 +34,6 @@
 #include <X11/extensions/record.h>
 #include <X11/extensions/shapeproto.h>
 
-extern char** environ;
-
 namespace {
 
 using TClock = std::chrono::steady_clock;
@@ -53,18 +51,8 @@ public:
 
     void Start()
     {
-        const std::string display = "DISPLAY=" + TX11Harness::TestDisplay();
-        std::vector<std::string> env{display};
-        for (char** e = environ; *e; ++e) {
-            if (std::string(*e).rfind("DISPLAY=", 0) != 0) {
-                env.emplace_back(*e);
-            }
-        }
-        std::vector<char*> envp;
-        for (std::string& e : env) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
+        std::vector<std::string> env = EnvironmentOn(TX11Harness::TestDisplay());
+        std::vector<char*> envp = SpawnStrings(env);
         const char* argv[] = {"picom", "--backend", "xrender", "--no-use-damage", "--config", "/dev/null", nullptr};
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
@@ -233,6 +221,7 @@ protected:
         }
         const int screen = DefaultScreen(Other());
         screenRect_ = Bounds(0, 0, DisplayWidth(Other(), screen), DisplayHeight(Other(), screen));
+        primary_ = screenRect_;
         pattern_ = PatternWindow();
         ASSERT_TRUE(ScreenShows(screenRect_)) << "the pattern did not come up";
         ASSERT_EQ(desktop_.WhySpriteWindowUnavailable(), "");
@@ -263,7 +252,7 @@ protected:
                 return it->Colour;
             }
         }
-        if (const auto c = ShownPictureAt(pictures_, picture_, shown_, x, y)) {
+        if (const auto c = ShownPictureAt(pictures_, picture_, shown_, x, y); c && primary_.Contains(Point(x, y))) {
             return *c;
         }
         for (auto it = covers_.rbegin(); it != covers_.rend(); ++it) {
@@ -287,7 +276,7 @@ protected:
         TPixelBuffer seen(r.Width(), r.Height());
         for (;;) {
             desktop_.HandleEvents();
-            desktop_.GetDC()->ReadPixels(r, seen.View(), Point(0, 0));
+            ReadScreen(r, seen);
             ::testing::AssertionResult shown =
                 ShowsPixels(seen.View(), r, [this](int32_t x, int32_t y) { return Expected(x, y); });
             if (shown) {
@@ -309,10 +298,22 @@ protected:
     void SaveScreen(const std::string& step)
     {
         TPixelBuffer shot(screenRect_.Width(), screenRect_.Height());
-        desktop_.GetDC()->ReadPixels(screenRect_, shot.View(), Point(0, 0));
+        ReadScreen(screenRect_, shot);
         EXPECT_TRUE(SaveScreenshot(std::string("x11-sprite-") +
                                        (GetParam() == TMode::Composited ? "picom" : "shape") + "-" + step,
                                    shot));
+    }
+
+    // What the server shows in r, read by the other program: the desktop's own reads reach only the
+    // primary monitor.
+    void ReadScreen(const TRect& r, TPixelBuffer& into)
+    {
+        const int screen = DefaultScreen(Other());
+        ScopedXImage image(XGetImage(Other(), Root(), r.Left, r.Top, static_cast<unsigned>(r.Width()),
+                                     static_cast<unsigned>(r.Height()), AllPlanes, ZPixmap));
+        ASSERT_NE(image.Get(), nullptr);
+        PixelsFromImage(*image.Get(), TX11PixelFormat(*DefaultVisual(Other(), screen), DefaultDepth(Other(), screen)),
+                        into.View(), Point(0, 0));
     }
 
     TRect Placed(Window w)
@@ -370,6 +371,7 @@ protected:
     ScopedXDisplay other_{TX11Harness::TestDisplay().c_str()};
     TX11Desktop desktop_{TX11Harness::TestDisplay().c_str()};
     TRect screenRect_;
+    TRect primary_;  // where the picture shows: the primary monitor
     std::unique_ptr<ScopedXWindow> pattern_;
     std::vector<TPixelBuffer> pictures_;
     std::unique_ptr<TSpriteWindow> sprite_;
@@ -537,19 +539,62 @@ TEST_P(X11SpriteWindow, MovesAreNotToldToTheRootsWatchers)
         told.push_back(event.type);
     }
     EXPECT_EQ(told, std::vector<int>{MapNotify}) << "the frame's map, and nothing after it";
+}
 
-    XEvent grown{};
-    grown.xconfigure.type = ConfigureNotify;
-    grown.xconfigure.event = Root();
-    grown.xconfigure.window = Root();
-    grown.xconfigure.width = screenRect_.Width() + 200;
-    grown.xconfigure.height = screenRect_.Height() + 100;
-    XSendEvent(Other(), Root(), False, StructureNotifyMask, &grown);
-    other_.Check("Telling of a larger screen");
-    desktop_.Sync();
-    desktop_.HandleEvents();
-    desktop_.Sync();
-    EXPECT_EQ(Placed(SpriteHandle()), Bounds(0, 0, grown.xconfigure.width, grown.xconfigure.height));
+// Monitors of different sizes side by side, the left one at the origin: the picture shows only on it,
+// however far it goes beyond its edges, and only on the right one once that one is made primary.
+TEST_P(X11SpriteWindow, ShowsOnlyOnThePrimaryMonitorAndFollowsIt)
+{
+    struct TMonitors {
+        explicit TMonitors(std::string display) : Display(std::move(display))
+        {
+            RunXrandr(Display, {"--setmonitor", "A", "512/130x768/195+0+0", "screen"});
+            RunXrandr(Display, {"--setmonitor", "B", "512/130x600/150+512+0", "none"});
+        }
+        ~TMonitors()
+        {
+            for (const char* name : {"B", "A"}) {
+                try {
+                    RunXrandr(Display, {"--delmonitor", name});
+                } catch (const std::exception& failure) {
+                    ADD_FAILURE() << failure.what();
+                }
+            }
+        }
+        TMonitors(const TMonitors&) = delete;
+        TMonitors& operator=(const TMonitors&) = delete;
+        std::string Display;
+    } monitors(TX11Harness::TestDisplay());
+    const auto takeIn = [this](const TRect& primary) {
+        desktop_.Sync();
+        desktop_.HandleEvents();
+        primary_ = primary;
+    };
+    struct TPlace {
+        TRect Primary;
+        int Picture;
+        TPoint At;
+    };
+    const TRect left = Rect(0, 0, 512, 768);
+    const TRect right = Rect(512, 0, 1024, 600);
+    const TPlace places[] = {
+        {left, 0, Point(200, 300)},  {left, 1, Point(490, 300)}, {left, 1, Point(494, 710)},
+        {left, 0, Point(560, 300)},  {left, 0, Point(-20, 300)}, {right, 1, Point(490, 300)},
+        {right, 1, Point(700, 570)}, {right, 0, Point(990, 100)}, {right, 0, Point(300, 100)},
+    };
+    takeIn(left);
+    for (const TPlace& place : places) {
+        if (place.Primary != primary_) {
+            RunXrandr(TX11Harness::TestDisplay(), {"--delmonitor", "B"});
+            RunXrandr(TX11Harness::TestDisplay(), {"--setmonitor", "*B", "512/130x600/150+512+0", "none"});
+            takeIn(place.Primary);
+        }
+        Show(place.Picture, place.At);
+        EXPECT_TRUE(ScreenShows(screenRect_)) << "picture " << place.Picture << " at " << place.At;
+        if (place.At == Point(700, 570)) {
+            SaveScreen("primary-monitor");
+        }
+    }
 }
 
 TEST_P(X11SpriteWindow, ClicksAndThePointerGoToTheWindowBeneath)
