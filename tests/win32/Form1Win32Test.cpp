@@ -42,6 +42,13 @@ protected:
     }
     void TearDown() override
     {
+        // Closed as the program closes, so that no picture of the walker is left on the screen for
+        // the next test to take for the desktop's; the desktop's thread repaints in its own time.
+        if (!Form1->Closed()) {
+            const TPoint drawnAt = Form1->LastPos;
+            Form1->Close();
+            WaitUntilPlain(drawnAt);
+        }
         delete Form1;
         Form1 = nullptr;
         Pump(50);
@@ -88,28 +95,44 @@ protected:
         return pixels;
     }
 
-    // The whole-screen repaint has put the plain desktop back where the walker's picture was. The
-    // desktop's thread paints in its own time, so the screen is looked at until it shows that, for
-    // a few seconds at most.
+    // How many pixels of area are of the colour of its top-left one.
+    int Uniform(const TPixelBuffer& area)
+    {
+        int uniform = 0;
+        for (int32_t y = 0; y < 65; ++y) {
+            for (int32_t x = 0; x < 54; ++x) {
+                uniform += area.At(x, y) == area.At(0, 0);
+            }
+        }
+        return uniform;
+    }
+
+    // The desktop's thread paints in its own time: the screen is looked at until the sprite's
+    // rectangle at at shows the plain desktop, for a few seconds at most.
+    TPixelBuffer WaitUntilPlain(TPoint at)
+    {
+        const DWORD until = ::GetTickCount() + 3000;
+        for (;;) {
+            ShowPainting();
+            TPixelBuffer area = SpriteArea(at);
+            if (Uniform(area) == 54 * 65 || static_cast<int32_t>(until - ::GetTickCount()) <= 0) {
+                return area;
+            }
+        }
+    }
+
+    // The whole-screen repaint has put the plain desktop back where the walker's picture was.
     void ExpectWiped(TPoint at, const TPixelBuffer& before)
     {
+        const TPixelBuffer after = WaitUntilPlain(at);
         int changed = 0;
-        int uniform = 0;
-        const DWORD until = ::GetTickCount() + 3000;
-        do {
-            ShowPainting();
-            const TPixelBuffer after = SpriteArea(at);
-            changed = 0;
-            uniform = 0;
-            for (int32_t y = 0; y < 65; ++y) {
-                for (int32_t x = 0; x < 54; ++x) {
-                    changed += before.At(x, y) != after.At(x, y);
-                    uniform += after.At(x, y) == after.At(0, 0);
-                }
+        for (int32_t y = 0; y < 65; ++y) {
+            for (int32_t x = 0; x < 54; ++x) {
+                changed += before.At(x, y) != after.At(x, y);
             }
-        } while ((changed <= 100 || uniform != 54 * 65) && static_cast<int32_t>(until - ::GetTickCount()) > 0);
+        }
         EXPECT_GT(changed, 100) << "the walker's picture was not wiped";
-        EXPECT_EQ(uniform, 54 * 65) << "only the plain desktop remains";
+        EXPECT_EQ(Uniform(after), 54 * 65) << "only the plain desktop remains";
     }
 
     // Wine puts a window's painting on the screen when its thread waits for messages, not in Sleep.
