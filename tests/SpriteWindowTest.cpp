@@ -240,6 +240,17 @@ TEST_F(SpriteWindowDisplayOnSim, APictureIsHandedOverOnceAndAnewWhenDrawnOn)
     display.FreeBuffers();
 }
 
+// Both the screen of a simulated desktop of 200 x 150 and the scene it settles to show expected.
+::testing::AssertionResult SceneIs(const TSimDesktop& desktop, const TPixelAt& expected)
+{
+    const TRect screen = Rect(0, 0, 200, 150);
+    const ::testing::AssertionResult shown =
+        PixelsMatch(screen, [&desktop](int32_t x, int32_t y) { return desktop.Pixel(x, y); }, expected);
+    return shown ? PixelsMatch(screen, [&desktop](int32_t x, int32_t y) { return desktop.ScenePixel(x, y); },
+                               expected)
+                 : shown;
+}
+
 // The simulated sprite window as a window system keeps one: above every window, those opened,
 // moved or repainted later included, and what it uncovers shows again at once.
 TEST(SimSpriteWindow, StaysAboveEveryWindowAndWhatItUncoversShowsAgain)
@@ -252,15 +263,7 @@ TEST(SimSpriteWindow, StaysAboveEveryWindowAndWhatItUncoversShowsAgain)
             picture.View().At(x, y) = Rgb(200, 10, static_cast<uint8_t>(x + y));
         }
     }
-    // Both the screen and the scene it settles to.
-    const auto sceneIs = [&desktop](const TPixelAt& expected) {
-        const TRect screen = Rect(0, 0, 200, 150);
-        const ::testing::AssertionResult shown =
-            PixelsMatch(screen, [&desktop](int32_t x, int32_t y) { return desktop.Pixel(x, y); }, expected);
-        return shown ? PixelsMatch(screen, [&desktop](int32_t x, int32_t y) { return desktop.ScenePixel(x, y); },
-                                   expected)
-                     : shown;
-    };
+    const auto sceneIs = [&desktop](const TPixelAt& expected) { return SceneIs(desktop, expected); };
     const auto with = [&picture](TPoint at, const std::function<TColor32(int32_t, int32_t)>& beneath) {
         return [&picture, at, beneath](int32_t x, int32_t y) {
             const TPoint p = Point(x - at.X, y - at.Y);
@@ -298,6 +301,39 @@ TEST(SimSpriteWindow, StaysAboveEveryWindowAndWhatItUncoversShowsAgain)
     }
     EXPECT_TRUE(sceneIs(UniquePattern)) << "the window gone";
     EXPECT_EQ(desktop.ScreenWrites() + desktop.ScreenReads() + desktop.RedrawRequests(), 1) << "the test's own";
+}
+
+// The simulated sprite window shows only on the primary monitor, as the window systems' do: while it
+// crosses the monitor's edge only the part on it shows, nothing of it beside it, and a change of the
+// monitor shows it anew where it stands.
+TEST(SimSpriteWindow, ShowsOnlyOnThePrimaryMonitorAndAnewWhenThatChanges)
+{
+    TSimDesktop desktop(200, 150);
+    desktop.AddWindow(Bounds(0, 0, 200, 150), UniquePattern);
+    desktop.ChangePrimaryMonitor(Rect(0, 0, 100, 150));
+    TPixelBuffer picture(54, 65, Rgb(200, 10, 60));
+    const auto sceneIs = [&desktop, &picture](TPoint at, const TRect& monitor) {
+        return SceneIs(desktop, [&picture, at, monitor](int32_t x, int32_t y) {
+            return monitor.Contains(Point(x, y)) && Bounds(at.X, at.Y, 54, 65).Contains(Point(x, y))
+                       ? picture.At(x - at.X, y - at.Y)
+                       : UniquePattern(x, y);
+        });
+    };
+    auto window = desktop.CreateSpriteWindow(54, 65);
+    const int number = window->AddPicture(picture.View(), kWhite);
+    window->Show(number, Point(20, 30));
+    EXPECT_TRUE(sceneIs(Point(20, 30), Rect(0, 0, 100, 150))) << "inside";
+    window->Show(number, Point(80, 30));
+    EXPECT_TRUE(sceneIs(Point(80, 30), Rect(0, 0, 100, 150))) << "across the right edge";
+    window->Show(number, Point(110, 30));
+    EXPECT_TRUE(sceneIs(Point(110, 30), Rect(0, 0, 100, 150))) << "wholly beyond it";
+    desktop.ChangePrimaryMonitor(Rect(0, 0, 200, 150));
+    EXPECT_TRUE(sceneIs(Point(110, 30), Rect(0, 0, 200, 150))) << "the monitor grown under it, standing still";
+    window->Show(number, Point(80, 30));
+    desktop.ChangePrimaryMonitor(Rect(100, 0, 200, 150));
+    EXPECT_TRUE(sceneIs(Point(80, 30), Rect(100, 0, 200, 150))) << "the other monitor made primary";
+    window.reset();
+    EXPECT_TRUE(sceneIs(Point(80, 30), TRect{})) << "the window gone";
 }
 
 }  // namespace

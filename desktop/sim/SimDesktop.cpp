@@ -130,6 +130,9 @@ TSimDesktop::TSimDesktop(int32_t width, int32_t height, TPaint background)
 void TSimDesktop::ChangePrimaryMonitor(const TRect& monitor)
 {
     monitor_ = Intersection(monitor, screen_.View().Bounds());
+    for (const TSprite& sprite : sprites_) {
+        ShowSpriteChange(sprite, sprite.Bounds, sprite.Shown, sprite.Picture, sprite.Bounds);
+    }
     TellScreenChanged();
 }
 
@@ -261,6 +264,10 @@ const TSimDesktop::TWindow* TSimDesktop::TopWindowAt(int32_t x, int32_t y) const
 
 const TSimDesktop::TSprite* TSimDesktop::TopSpriteAt(int32_t x, int32_t y) const
 {
+    // A sprite window shows only on the primary monitor.
+    if (!monitor_.Contains(Point(x, y))) {
+        return nullptr;
+    }
     for (auto it = sprites_.rbegin(); it != sprites_.rend(); ++it) {
         if (it->Opaque(x, y)) {
             return &*it;

@@ -10,8 +10,9 @@
 // An in-memory desktop: a screen of pixels, a background, top-level windows that repaint
 // themselves when asked, a pointer placed by the caller. Repaint requests only mark; the
 // marked parts are painted by ProcessMessages, as a real desktop's windows do in their own time.
-// Sprite windows stand above every other window; the screen shows them at once wherever they go,
-// and what they uncover at once too, as a window system keeps what lies beneath.
+// Sprite windows stand above every other window and show only on the primary monitor; the screen
+// shows them at once wherever they go, and what they uncover at once too, as a window system keeps
+// what lies beneath.
 class TSimDesktop : public TDesktop {
 public:
     // Colour of a window's pixel at (x, y) in its own client coordinates.
@@ -60,7 +61,8 @@ public:
     // system refuses the window itself.
     void SetSpriteWindowsFail(bool fail) { spriteWindowsFail_ = fail; }
     // The primary monitor becomes monitor (within the screen), and the screen's watches are told, as
-    // after a change of the display's mode or monitors. What the screen shows stays as it is.
+    // after a change of the display's mode or monitors. What the screen shows stays as it is, but for
+    // the sprite windows, which show only on the primary monitor.
     void ChangePrimaryMonitor(const TRect& monitor);
 
     // What a test sees of a sprite window.
@@ -71,7 +73,7 @@ public:
         int Picture = -1;                   // the number of the picture shown
         std::vector<TPixelBuffer> Pictures;  // every picture added, by number
         std::vector<TColor32> Transparent;   // each picture's colour left out
-        bool Opaque(int32_t x, int32_t y) const;  // shows a pixel of its own at (x, y) of the screen
+        bool Opaque(int32_t x, int32_t y) const;  // has a pixel of its own at (x, y), on the monitor or not
     };
     // The sprite windows there are, bottom first.
     const std::vector<TSprite>& SpriteWindows() const { return sprites_; }

@@ -315,5 +315,5 @@ void TWin32Desktop::RedrawWindow(const TRegion* region)
 
 std::unique_ptr<TSpriteWindow> TWin32Desktop::CreateSpriteWindow(int32_t width, int32_t height)
 {
-    return std::make_unique<TWin32SpriteWindow>(width, height);
+    return std::make_unique<TWin32SpriteWindow>(*this, width, height);
 }

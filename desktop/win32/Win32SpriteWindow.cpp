@@ -15,6 +15,9 @@ LRESULT CALLBACK SpriteWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         }
         if (message == WM_DISPLAYCHANGE) {
             ScreenChanged();
+            if (auto* sprite = reinterpret_cast<TWin32SpriteWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
+                sprite->DisplayChanged();
+            }
         }
         return ::DefWindowProcW(hwnd, message, wparam, lparam);
     } catch (...) {
@@ -60,9 +63,10 @@ HWND CreateSpriteWindow(int32_t width, int32_t height)
 
 }  // namespace
 
-TWin32SpriteWindow::TWin32SpriteWindow(int32_t width, int32_t height)
-    : width_(width), height_(height), window_(CreateSpriteWindow(width, height))
+TWin32SpriteWindow::TWin32SpriteWindow(TDesktop& desktop, int32_t width, int32_t height)
+    : desktop_(desktop), width_(width), height_(height), window_(CreateSpriteWindow(width, height))
 {
+    ::SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 int TWin32SpriteWindow::AddPicture(const TPixelView& pixels, TColor32 transparent)
@@ -93,30 +97,53 @@ void TWin32SpriteWindow::Show(int picture, TPoint p)
         throw Exception(Format("The walker's window has no picture number %d", picture));
     }
     HWND hwnd = window_.Get();
-    POINT at{p.X, p.Y};
-    if (picture != shown_) {
-        SIZE size{width_, height_};
-        POINT origin{0, 0};
+    // The desktop keeps the monitor from one display change to the next: no call to the system here.
+    const TRect part = PartInside(p, width_, height_, desktop_.PrimaryMonitor());
+    POINT at{p.X + part.Left, p.Y + part.Top};
+    if (part.IsEmpty()) {
+        if (visible_ && !hidden_) {
+            ::ShowWindow(hwnd, SW_HIDE);
+            hidden_ = true;
+        }
+    } else if (picture != shown_ || part != part_) {
+        SIZE size{part.Width(), part.Height()};
+        POINT from{part.Left, part.Top};
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        if (!::UpdateLayeredWindow(hwnd, nullptr, &at, &size, pictures_[static_cast<size_t>(picture)]->Dc(), &origin,
-                                   0, &blend, ULW_ALPHA)) {
+        if (!::UpdateLayeredWindow(hwnd, nullptr, &at, &size,
+                                   pictures_[static_cast<size_t>(picture)]->Dc(), &from, 0, &blend, ULW_ALPHA)) {
             ThrowLastError("The walker's window cannot show its picture");
         }
-        shown_ = picture;
-        at_ = p;
     } else if (p != at_) {
         if (!::SetWindowPos(hwnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
             ThrowLastError("The walker's window cannot be moved");
         }
-        at_ = p;
+    }
+    shown_ = picture;
+    at_ = p;
+    part_ = part;
+    if (part.IsEmpty()) {
+        return;
     }
     if (!visible_) {
         ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
         visible_ = true;
         front_ = ::GetForegroundWindow();
-    } else if (HWND front = ::GetForegroundWindow(); front != front_) {
+        return;
+    }
+    if (hidden_) {
+        ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+        hidden_ = false;
+    }
+    if (HWND front = ::GetForegroundWindow(); front != front_) {
         front_ = front;
         BackOnTop();
+    }
+}
+
+void TWin32SpriteWindow::DisplayChanged()
+{
+    if (shown_ >= 0) {
+        Show(shown_, at_);
     }
 }
 

@@ -69,7 +69,8 @@ TX11SpriteWindow::TX11SpriteWindow(ScopedXDisplay& connection, int screen, const
       opaque_(visual.Alpha ? ~(visual.Kind->red_mask | visual.Kind->green_mask | visual.Kind->blue_mask) & 0xffffffffUL
                            : 0),
       live_(live),
-      area_(area)
+      area_(area),
+      part_(Bounds(0, 0, width, height))
 {
     if (width <= 0 || height <= 0) {
         throw Exception(Format("A window of %dx%d pixels for the walker cannot be made", width, height));
@@ -145,6 +146,8 @@ TX11SpriteWindow::~TX11SpriteWindow()
     }
     window_.reset();
     frame_.reset();
+    partGc_.reset();
+    partPixmap_.reset();
     pictures_.clear();
     colormap_.reset();
     // The window goes from the screen now, not whenever the connection next sends something.
@@ -193,14 +196,35 @@ void TX11SpriteWindow::Show(int picture, TPoint p)
     }
     // What went wrong with the requests of the last call comes out here, named for what they did.
     x_.ThrowReceived("Showing the walker's window");
-    Display* display = x_.Get();
-    const Window window = window_->Get();
     const bool changed = picture != shown_;
     const bool moved = !mapped_ || p != at_;
+    if (frame_) {
+        ShowInFrame(picture, p, changed, moved);
+    } else {
+        Fit(picture, p, changed, moved);
+    }
+    shown_ = picture;
+    at_ = p;
+    if (!mapped_) {
+        // Raised even while nothing of it lies in the area, so that it is on top once something does.
+        if (hidden_) {
+            XRaiseWindow(x_.Get(), Handle());
+        } else {
+            XMapRaised(x_.Get(), Handle());
+        }
+        mapped_ = true;
+    }
+    // Not flushed here: the tick's pointer query, or the loop before it waits, sends it.
+}
+
+void TX11SpriteWindow::ShowInFrame(int picture, TPoint p, bool changed, bool moved)
+{
+    Display* display = x_.Get();
+    const Window window = window_->Get();
     // A new picture in a new place: in the frame, where no one is told, the window is off while it
     // changes, so the server neither copies the old picture along nor paints the new one twice, and
     // mapping it again paints it once.
-    const bool remap = frame_ && changed && moved && mapped_;
+    const bool remap = changed && moved && mapped_;
     if (remap) {
         XUnmapWindow(display, window);
     }
@@ -211,16 +235,11 @@ void TX11SpriteWindow::Show(int picture, TPoint p)
     if (moved) {
         XMoveWindow(display, window, in.X, in.Y);
     }
-    if (frame_) {
-        if (changed) {
-            XShapeCombineMask(display, frame_->Get(), ShapeBounding, in.X, in.Y,
-                              pictures_[static_cast<size_t>(picture)]->Mask.Get(), ShapeSet);
-        } else if (moved) {
-            XShapeOffsetShape(display, frame_->Get(), ShapeBounding, p.X - at_.X, p.Y - at_.Y);
-        }
-    } else if ((changed && cut_) || clipped_ || Intersection(Bounds(p.X, p.Y, width_, height_), area_) !=
-                                                      Bounds(p.X, p.Y, width_, height_)) {
-        ShapeAt(picture, p);
+    if (changed) {
+        XShapeCombineMask(display, frame_->Get(), ShapeBounding, in.X, in.Y,
+                          pictures_[static_cast<size_t>(picture)]->Mask.Get(), ShapeSet);
+    } else if (moved) {
+        XShapeOffsetShape(display, frame_->Get(), ShapeBounding, p.X - at_.X, p.Y - at_.Y);
     }
     // Otherwise what the window showed is kept where it stays, and moved with it.
     if (remap) {
@@ -228,13 +247,6 @@ void TX11SpriteWindow::Show(int picture, TPoint p)
     } else if (changed && mapped_) {
         XClearWindow(display, window);
     }
-    shown_ = picture;
-    at_ = p;
-    if (!mapped_) {
-        XMapRaised(display, Handle());
-        mapped_ = true;
-    }
-    // Not flushed here: the tick's pointer query, or the loop before it waits, sends it.
 }
 
 // The picture's window becomes the root's child, where the frame stood in the stacking, and the frame goes.
@@ -242,17 +254,20 @@ void TX11SpriteWindow::LeaveFrame()
 {
     Display* display = x_.Get();
     const Window window = window_->Get();
-    if (!mapped_) {
-        XUnmapWindow(display, window);
-    }
-    // Shaped before it leaves, so that it never shows more than the frame did.
-    ShapeAt(shown_, at_);
+    // Off while it leaves, so that it never shows more than the frame did; fitted to the area, it comes back.
+    XUnmapWindow(display, window);
+    hidden_ = true;
     XReparentWindow(display, window, root_, at_.X, at_.Y);
     XWindowChanges stacking{};
     stacking.sibling = frame_->Get();
     stacking.stack_mode = Above;
     XConfigureWindow(display, window, CWSibling | CWStackMode, &stacking);
     frame_.reset();
+    if (shown_ >= 0) {
+        // The window has the picture's whole size, and no shape of its own.
+        part_ = TRect{};
+        Fit(shown_, at_, true, true);
+    }
 }
 
 void TX11SpriteWindow::CompositorChanged(bool running)
@@ -278,27 +293,60 @@ void TX11SpriteWindow::SetCut(bool cut)
     cut_ = cut;
     // Uncut, the server paints what comes to light with the picture, the window's background.
     if (!frame_) {
-        ShapeAt(shown_, at_);
+        const Pixmap mask = cut_ && shown_ >= 0 ? pictures_[static_cast<size_t>(shown_)]->Mask.Get() : None;
+        XShapeCombineMask(x_.Get(), window_->Get(), ShapeBounding, -part_.Left, -part_.Top, mask, ShapeSet);
     }
 }
 
-void TX11SpriteWindow::ShapeAt(int picture, TPoint p)
+void TX11SpriteWindow::Fit(int picture, TPoint p, bool changed, bool moved)
 {
     Display* display = x_.Get();
     const Window window = window_->Get();
-    const TRect whole = Bounds(p.X, p.Y, width_, height_);
-    const TRect inside = Intersection(whole, area_);
-    const Pixmap mask = cut_ && picture >= 0 ? pictures_[static_cast<size_t>(picture)]->Mask.Get() : None;
-    clipped_ = inside != whole;
-    if (mask != None || !clipped_) {
-        XShapeCombineMask(display, window, ShapeBounding, 0, 0, mask, ShapeSet);
+    const TRect part = PartInside(p, width_, height_, area_);
+    if (part.IsEmpty()) {
+        if (mapped_ && !hidden_) {
+            XUnmapWindow(display, window);
+        }
+        hidden_ = true;
+        part_ = part;
+        return;
     }
-    if (clipped_) {
-        XRectangle shown{static_cast<short>(inside.Left - p.X), static_cast<short>(inside.Top - p.Y),
-                         static_cast<unsigned short>(inside.Width()), static_cast<unsigned short>(inside.Height())};
-        XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, &shown, inside.IsEmpty() ? 0 : 1,
-                                mask != None ? ShapeIntersect : ShapeSet, Unsorted);
+    const TPicture& shown = *pictures_[static_cast<size_t>(picture)];
+    const bool whole = part == Bounds(0, 0, width_, height_);
+    const bool resized = part != part_;
+    const auto width = static_cast<unsigned>(part.Width());
+    const auto height = static_cast<unsigned>(part.Height());
+    if (!whole) {
+        // The window's background becomes a copy of that part, made by the server from the picture's pixmap.
+        if (!partPixmap_) {
+            partPixmap_ = std::make_unique<ScopedXPixmap>(display, window, width_, height_, depth_);
+            XGCValues values{};
+            values.graphics_exposures = False;
+            partGc_ = std::make_unique<ScopedXGC>(display, partPixmap_->Get(), GCGraphicsExposures, values);
+        }
+        XCopyArea(display, shown.Colour.Get(), partPixmap_->Get(), partGc_->Get(), part.Left, part.Top, width,
+                  height, 0, 0);
+        XSetWindowBackgroundPixmap(display, window, partPixmap_->Get());
+    } else if (changed || resized) {
+        XSetWindowBackgroundPixmap(display, window, shown.Colour.Get());
     }
+    if (resized) {
+        XMoveResizeWindow(display, window, p.X + part.Left, p.Y + part.Top, width, height);
+    } else if (moved) {
+        XMoveWindow(display, window, p.X + part.Left, p.Y + part.Top);
+    }
+    if (cut_ && (changed || resized)) {
+        XShapeCombineMask(display, window, ShapeBounding, -part.Left, -part.Top, shown.Mask.Get(), ShapeSet);
+    }
+    if (hidden_) {
+        if (mapped_) {
+            XMapWindow(display, window);
+        }
+        hidden_ = false;
+    } else if (mapped_ && (changed || resized || !whole)) {
+        XClearWindow(display, window);
+    }
+    part_ = part;
 }
 
 TPoint TX11SpriteWindow::InParent(TPoint p) const
@@ -315,7 +363,7 @@ void TX11SpriteWindow::SetArea(const TRect& area)
     Display* display = x_.Get();
     if (!frame_) {
         if (shown_ >= 0) {
-            ShapeAt(shown_, at_);
+            Fit(shown_, at_, false, false);
         }
         return;
     }

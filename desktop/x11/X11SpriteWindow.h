@@ -40,10 +40,12 @@ TX11SpriteVisual ChooseSpriteVisual(Display* display, int screen, bool compositi
 // on every tick. So while nothing composites the screen, the picture moves inside a frame: a window
 // over the area that moves only with it, cut to the picture's shape where the picture stands. A
 // compositing manager would keep a copy of all the frame's pixels, so when one comes the picture
-// becomes the root's child itself, as it is from the start under one and under Xwayland, and is cut
-// to the area by its own shape while it crosses the area's edge. A window with alpha is cut to the
-// picture's shape only while no compositing manager runs, should the one it was made under go, and
-// uncut again when one comes.
+// becomes the root's child itself, as it is from the start under one and under Xwayland. There, while
+// the picture crosses the area's edge, the window is only the part inside, its background a copy of that
+// part the server makes from the picture, and it is unmapped while no part is inside: a Wayland
+// compositor shows a window's whole buffer whatever its shape, and a compositing manager may show a
+// shape a frame later than the move (Mutter does). A window with alpha is cut to the picture's shape only
+// while no compositing manager runs, should the one it was made under go, and uncut again when one comes.
 class TX11SpriteWindow : public TSpriteWindow {
 public:
     // area: where the picture shows, in the root's coordinates. live: the sprite windows of this
@@ -70,12 +72,14 @@ public:
 private:
     struct TPicture;
 
+    // changed: picture is not the one shown; moved: p is not where it was shown, or it was never shown.
+    void ShowInFrame(int picture, TPoint p, bool changed, bool moved);
+    // Outside a frame: the window becomes the part of picture number picture, its top-left at p, that lies
+    // in the area, cut to the picture's shape where it is cut; unmapped while no part does.
+    void Fit(int picture, TPoint p, bool changed, bool moved);
     void LeaveFrame();
     void CompositorChanged(bool running);
     void SetCut(bool cut);
-    // Outside a frame: the window's shape for picture number picture (none: -1) with its top-left at p:
-    // the picture's where it is cut, the whole window where it is not, and only what lies in the area.
-    void ShapeAt(int picture, TPoint p);
     // Where the picture's window stands in its parent with the picture's top-left at p.
     TPoint InParent(TPoint p) const;
 
@@ -95,7 +99,13 @@ private:
     int fixesEvents_ = -1;  // XFixes' first event number, while it watches for a compositing manager
     bool cut_ = true;  // the picture's window itself is cut to the picture's shape, outside a frame
     TRect area_;
-    bool clipped_ = false;  // outside a frame, the window's shape leaves out what lies beyond the area
+    // Outside a frame: the part of the picture the window shows, in the picture's coordinates (empty while
+    // it shows none), and whether it is unmapped because none lies in the area.
+    TRect part_;
+    bool hidden_ = false;
+    // The window's background while it shows a part of a picture, and the GC that copies the part into it.
+    std::unique_ptr<ScopedXPixmap> partPixmap_;
+    std::unique_ptr<ScopedXGC> partGc_;
     Atom compositorSelection_ = 0;  // the selection a compositing manager owns, once watched
     std::vector<std::unique_ptr<TPicture>> pictures_;
     int shown_ = -1;

@@ -41,6 +41,40 @@ def unique_pattern(x, y):
     return ((x & 0xFF) << 16) | ((y & 0xFF) << 8) | (0x40 | (((x >> 8) & 7) << 3) | ((y >> 8) & 7))
 
 
+_pattern_rows = {}
+
+
+def pattern_rows(width, height):
+    """What a pattern window of width x height shows, row by row as rgb bytes, made once for each size."""
+    if (width, height) not in _pattern_rows:
+        rows = []
+        for y in range(height):
+            row = bytearray(width * 3)
+            for x in range(width):
+                c = unique_pattern(x, y)
+                row[x * 3:x * 3 + 3] = bytes(((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF))
+            rows.append(bytes(row))
+        _pattern_rows[(width, height)] = rows
+    return _pattern_rows[(width, height)]
+
+
+def pattern_differs(shot, bounds):
+    """The pixels of the pattern window at bounds (left, top, width, height) in shot that show something
+    else, as {(x, y): colour}."""
+    width, _, rgb = shot
+    left, top, pattern_width, height = bounds
+    differs = {}
+    for y, want in enumerate(pattern_rows(pattern_width, height)):
+        start = ((top + y) * width + left) * 3
+        row = rgb[start:start + pattern_width * 3]
+        if row == want:
+            continue
+        for x in range(pattern_width):
+            if row[x * 3:x * 3 + 3] != want[x * 3:x * 3 + 3]:
+                differs[(left + x, top + y)] = pixel(shot, left + x, top + y)
+    return differs
+
+
 def wait_for(predicate, timeout, step=0.05):
     """The predicate's first true value within timeout seconds, else its value at the end."""
     deadline = time.time() + timeout

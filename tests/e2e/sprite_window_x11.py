@@ -284,20 +284,9 @@ def minimised_and_side_by_side(args, display):
             stop(manager)
 
 
-_pattern_rows = []
-
-
 def pattern_rows():
-    """What the pattern window shows, row by row as rgb bytes, made once."""
-    if not _pattern_rows:
-        left, top, width, height = PATTERN
-        for y in range(height):
-            row = bytearray(width * 3)
-            for x in range(width):
-                c = screen.unique_pattern(x, y)
-                row[x * 3:x * 3 + 3] = bytes(((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF))
-            _pattern_rows.append(bytes(row))
-    return _pattern_rows
+    """What the pattern window shows, row by row as rgb bytes."""
+    return screen.pattern_rows(PATTERN[2], PATTERN[3])
 
 
 def pattern_shown(shot):
@@ -312,17 +301,8 @@ def one_frame_and_nothing_else(shot, frames):
     """Over the pattern window in shot: (frame number, its place, pixels wrong for it) for the frame that
     best explains what differs from the pattern, a wrong pixel being one that shows neither the pattern
     nor that frame; None when the pattern shows whole."""
-    width, _, rgb = shot
     left, top, pattern_width, height = PATTERN
-    differs = {}
-    for y, want in enumerate(pattern_rows()):
-        start = ((top + y) * width + left) * 3
-        row = rgb[start:start + pattern_width * 3]
-        if row == want:
-            continue
-        for x in range(pattern_width):
-            if row[x * 3:x * 3 + 3] != want[x * 3:x * 3 + 3]:
-                differs[(left + x, top + y)] = screen.pixel(shot, left + x, top + y)
+    differs = screen.pattern_differs(shot, PATTERN)
     if not differs:
         return None
     box_left = min(x for x, _ in differs)

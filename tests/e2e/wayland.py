@@ -1,7 +1,7 @@
 """Headless Wayland sessions with Xwayland for the end-to-end checks: weston, or sway, which will not run
-as root and then runs as the unprivileged user nobody. A session gives its X display, screenshots taken
-by the compositor (Xwayland's root window shows nothing, so X's own screenshots cannot serve), and
-ends every process it started."""
+as root and then runs as the unprivileged user nobody; with one output, or two side by side. A session
+gives its X display, screenshots taken by the compositor (Xwayland's root window shows nothing, so X's
+own screenshots cannot serve), and ends every process it started."""
 import os
 import pwd
 import re
@@ -14,16 +14,26 @@ import screen
 from screen import wait_for
 
 WIDTH, HEIGHT = 1024, 768
+# The second output, right of the first: sway's of another size; weston's the same size, since it makes
+# outputs of one size only.
+SECOND = {"sway": (800, 600), "weston": (WIDTH, HEIGHT)}
 
 
 class Session:
-    """kind is "weston" or "sway". While in use, DISPLAY names the session's Xwayland."""
+    """kind is "weston" or "sway"; outputs 1, or 2 with the second right of the first. weston 10's headless
+    backend makes one output, so two are made by its X11 backend on an Xvfb of the session's own. While in
+    use, DISPLAY names the session's Xwayland, and outputs lists the outputs as (left, top, right,
+    bottom)."""
 
-    def __init__(self, kind):
+    def __init__(self, kind, outputs=1):
         self.kind = kind
         self.display = None
         self.wayland = None
+        self.outputs = [(0, 0, WIDTH, HEIGHT)]
+        if outputs == 2:
+            self.outputs.append((WIDTH, 0, WIDTH + SECOND[kind][0], SECOND[kind][1]))
         self._process = None
+        self._host = None
         self._runtime = None
         self._before = None
 
@@ -52,6 +62,9 @@ class Session:
                 if wait_for(lambda: not _group_alive(group), 10):
                     break
             self._process.wait(timeout=10)
+        if self._host:
+            self._host.terminate()
+            self._host.wait(timeout=10)
         if self._runtime:
             shutil.rmtree(self._runtime, ignore_errors=True)
 
@@ -87,12 +100,17 @@ class Session:
     def _start_weston(self):
         log = os.path.join(self._runtime, "weston.log")
         self.wayland = "walker-test"
+        env = self._environment()
+        backend = ["--backend=headless-backend.so"]
+        if len(self.outputs) == 2:
+            env["DISPLAY"] = self._start_host(self.outputs[-1][2], HEIGHT)
+            backend = ["--backend=x11-backend.so", "--output-count=2"]
         # --debug offers the screenshot protocol; --idle-time=0: an output gone idle stops repainting,
         # and a screenshot then never comes.
         self._process = subprocess.Popen(
-            ["weston", "--backend=headless-backend.so", "--use-pixman", f"--width={WIDTH}", f"--height={HEIGHT}",
+            ["weston", *backend, "--use-pixman", f"--width={WIDTH}", f"--height={HEIGHT}",
              "--xwayland", "--debug", "--idle-time=0", f"--socket={self.wayland}", f"--log={log}"],
-            env=self._environment(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
 
         def listening():
             try:
@@ -105,6 +123,45 @@ class Session:
         self.display = wait_for(listening, 20)
         if not self.display:
             raise AssertionError(f"weston did not offer an X display within 20 s: {_tail(log)}")
+        self._wait_for_outputs()
+
+    def _start_host(self, width, height):
+        """An Xvfb for weston's outputs to be windows on; its display."""
+        read, write = os.pipe()
+        self._host = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
+                                       "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as number:
+            line = number.readline().strip()
+        if not line:
+            raise AssertionError("the Xvfb for weston's outputs did not start")
+        return ":" + line
+
+    def monitors(self):
+        """Xwayland's RandR monitors as {name: ((left, top, right, bottom), primary)}."""
+        listed = subprocess.run(["xrandr", "--listmonitors"], env=dict(os.environ, DISPLAY=self.display),
+                                capture_output=True, text=True).stdout
+        found = {}
+        for star, w, h, x, y, name in re.findall(r"^\s*\d+: \+(\*?)\S+ (\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)\s+(\S+)",
+                                                   listed, re.M):
+            left, top = int(x), int(y)
+            found[name] = ((left, top, left + int(w), top + int(h)), star == "*")
+        return found
+
+    def _wait_for_outputs(self):
+        wanted = sorted(self.outputs)
+        if not wait_for(lambda: sorted(r for r, _ in self.monitors().values()) == wanted, 20):
+            raise AssertionError(f"Xwayland did not show the outputs {wanted} within 20 s: {self.monitors()}")
+
+    def make_primary(self, output):
+        """Marks the output numbered output (0 for the first) primary in Xwayland's RandR, as a desktop's
+        display settings do."""
+        name = next(n for n, (r, _) in self.monitors().items() if r == self.outputs[output])
+        subprocess.run(["xrandr", "--output", name, "--primary"], env=dict(os.environ, DISPLAY=self.display),
+                       check=True)
+        if not wait_for(lambda: self.monitors()[name][1], 5):
+            raise AssertionError(f"{name} did not become primary: {self.monitors()}")
 
     def _start_sway(self):
         env = self._environment()
@@ -119,9 +176,13 @@ class Session:
             command = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups", "--"] \
                 + command
         told = os.path.join(self._runtime, "displays")
+        second = ""
+        if len(self.outputs) == 2:
+            left, top, right, bottom = self.outputs[1]
+            second = f"output HEADLESS-2 resolution {right - left}x{bottom - top} position {left} {top}\n"
         with open(os.path.join(self._runtime, "config"), "w") as config:
             config.write(f"""output HEADLESS-1 resolution {WIDTH}x{HEIGHT} position 0 0
-xwayland force
+{second}xwayland force
 # The control window where it stands on other desktops, clear of the checks' pattern; the checks'
 # other windows float as they ask.
 for_window [title="^Form1$"] floating enable, move position 197 117
@@ -144,6 +205,12 @@ exec sh -c 'xhost +SI:localuser:{user} >/dev/null; echo "$DISPLAY $WAYLAND_DISPL
         if not found or len(found) != 2:
             raise AssertionError(f"sway did not start Xwayland within 20 s: {_tail(log.name)}")
         self.display, self.wayland = found
+        if len(self.outputs) == 2:
+            # The headless backend starts with one output; sway makes more on request.
+            sockets = [f for f in os.listdir(self._runtime) if f.startswith("sway-ipc.")]
+            subprocess.run(["swaymsg", "create_output"], env=dict(env, SWAYSOCK=os.path.join(self._runtime, sockets[0])),
+                           check=True, stdout=subprocess.DEVNULL)
+        self._wait_for_outputs()
 
 
 def _group_alive(group):
@@ -174,5 +241,6 @@ def _tail(path):
 
 def missing_tools(kind):
     """The session's programs that are not installed (tools/install-deps.sh installs them)."""
-    tools = {"weston": ["weston", "weston-screenshooter", "Xwayland"], "sway": ["sway", "grim", "xhost", "Xwayland"]}
+    tools = {"weston": ["weston", "weston-screenshooter", "Xwayland", "Xvfb"],
+             "sway": ["sway", "grim", "xhost", "Xwayland", "swaymsg"]}
     return [t for t in tools[kind] if not shutil.which(t)]

@@ -80,6 +80,14 @@ void Pump(DWORD milliseconds)
     } while (static_cast<int32_t>(until - ::GetTickCount()) > 0);
 }
 
+// The Win32 desktop with a primary monitor a test may set, smaller than the screen, where Wine's
+// virtual desktop is one monitor.
+class TMonitorDesktop : public TWin32Desktop {
+public:
+    std::optional<TRect> Monitor;
+    TRect PrimaryMonitor() override { return Monitor.value_or(TWin32Desktop::PrimaryMonitor()); }
+};
+
 // The sprite window of the Win32 desktop over a window of the test's own that fills the screen with
 // a pattern in which every pixel differs, and is the foreground window.
 class Win32SpriteWindow : public ::testing::Test {
@@ -115,11 +123,12 @@ protected:
         picture_ = picture;
     }
 
-    // What the screen should show at (x, y): the picture where it is shown and not transparent,
-    // a window of the test's own where one covers the pattern, the pattern elsewhere.
-    TColor32 Expected(int32_t x, int32_t y) const
+    // What the screen should show at (x, y): the picture where it is shown on the primary monitor and
+    // not transparent, a window of the test's own where one covers the pattern, the pattern elsewhere.
+    TColor32 Expected(int32_t x, int32_t y)
     {
-        if (const auto c = ShownPictureAt(pictures_, picture_, shown_, x, y)) {
+        if (const auto c = ShownPictureAt(pictures_, picture_, shown_, x, y);
+            c && desktop_.PrimaryMonitor().Contains(Point(x, y))) {
             return *c;
         }
         if (cover_ && cover_->Contains(Point(x, y))) {
@@ -146,6 +155,22 @@ protected:
         }
     }
 
+    // How many pixels of the screen outside monitor show other than the pattern, read once.
+    int DifferingOutside(const TRect& monitor)
+    {
+        TPixelBuffer seen(screenRect_.Width(), screenRect_.Height());
+        desktop_.GetDC()->ReadPixels(screenRect_, seen.View(), Point(0, 0));
+        int differing = 0;
+        for (int32_t y = 0; y < screenRect_.Height(); ++y) {
+            for (int32_t x = 0; x < screenRect_.Width(); ++x) {
+                if (!monitor.Contains(Point(x, y)) && seen.At(x, y) != UniquePattern(x, y)) {
+                    ++differing;
+                }
+            }
+        }
+        return differing;
+    }
+
     // The whole screen, for a person to look at.
     void SaveScreen(const std::string& step)
     {
@@ -162,7 +187,7 @@ protected:
             ::SetWindowLongPtrW(SpriteHandle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SpyProc)));
     }
 
-    TWin32Desktop desktop_;
+    TMonitorDesktop desktop_;
     TRect screenRect_;
     std::unique_ptr<TOwnWindow> pattern_;
     std::vector<TPixelBuffer> pictures_;
@@ -338,6 +363,73 @@ TEST_F(Win32SpriteWindow, ShowDoesOnlyWhatChangedAndMakesNoGdiObject)
     EXPECT_EQ(TGdiCounts::Objects, objects);
     EXPECT_EQ(TGdiCounts::DeviceContexts, contexts);
     EXPECT_TRUE(ScreenShows(Rect(580, 280, 650, 340)));
+}
+
+// A layered window is not clipped to a monitor: the window is only the part of the picture on the
+// primary monitor, one of Wine's desktop here, while the picture crosses that monitor's edges, and off the
+// screen while nothing of it lies there. Each place is looked at over the whole screen; no GDI object is
+// made for any of it. A change of the display fits a picture standing still to the monitor at once.
+TEST_F(Win32SpriteWindow, ShowsOnlyThePartOnThePrimaryMonitor)
+{
+    desktop_.Monitor = Rect(200, 150, 700, 550);
+    struct TPlace {
+        const char* Name;
+        int Picture;
+        TPoint At;
+    };
+    const TPlace places[] = {
+        {"inside", 0, {400, 300}},
+        {"across the left edge", 1, {190, 300}},
+        {"further across it, the same picture", 1, {186, 302}},
+        {"wholly beyond it", 0, {165, 302}},
+        {"back in, whole", 1, {300, 300}},
+        {"across the right edge", 0, {690, 300}},
+        {"across the top-left corner", 1, {185, 140}},
+        {"across the bottom edge", 0, {400, 540}},
+        {"wholly below", 1, {400, 560}},
+        {"across the top edge, from beneath", 1, {400, 130}},
+    };
+    std::vector<std::string> messages;
+    Spy(messages);
+    int made = 0;  // by the Show calls alone: reading the screen back makes some
+    TRect last;
+    for (const TPlace& place : places) {
+        SCOPED_TRACE(place.Name);
+        const int before = TGdiCounts::Made;
+        Show(place.Picture, place.At);
+        made += TGdiCounts::Made - before;
+        const TRect part = Intersection(shown_, *desktop_.Monitor);
+        EXPECT_EQ(::IsWindowVisible(SpriteHandle()) != FALSE, !part.IsEmpty());
+        if (!part.IsEmpty()) {
+            RECT r{};
+            ::GetWindowRect(SpriteHandle(), &r);
+            EXPECT_EQ(FromRECT(r), part);
+        }
+        EXPECT_TRUE(ScreenShows(AroundBoth(last, shown_)));
+        EXPECT_EQ(DifferingOutside(*desktop_.Monitor), 0) << "pixels of the picture off the primary monitor";
+        last = shown_;
+        if (place.At == Point(185, 140)) {
+            SaveScreen("primary-monitor");
+        }
+    }
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(::GetForegroundWindow(), pattern_->Handle());
+    for (const std::string& m : messages) {
+        EXPECT_EQ(m.find("activation"), std::string::npos) << m;
+    }
+
+    Show(0, Point(600, 300));
+    ASSERT_TRUE(ScreenShows(AroundBoth(last, shown_)));
+    desktop_.Monitor = Rect(0, 0, 620, 768);
+    ::SendMessageW(SpriteHandle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(620, 768));
+    EXPECT_TRUE(ScreenShows(Rect(560, 280, 680, 340))) << "a picture standing still is not fitted to the new monitor";
+    desktop_.Monitor = Rect(0, 0, 560, 768);
+    ::SendMessageW(SpriteHandle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(560, 768));
+    EXPECT_FALSE(::IsWindowVisible(SpriteHandle()));
+    EXPECT_TRUE(ScreenShows(Rect(560, 280, 680, 340)));
+    desktop_.Monitor.reset();
+    ::SendMessageW(SpriteHandle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(screenRect_.Width(), screenRect_.Height()));
+    EXPECT_TRUE(ScreenShows(Rect(560, 280, 680, 340))) << "the picture is not back whole";
 }
 
 TEST_F(Win32SpriteWindow, WhatCannotBeDoneIsAnExceptionThatSaysWhat)

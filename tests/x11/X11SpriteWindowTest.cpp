@@ -591,6 +591,19 @@ TEST_P(X11SpriteWindow, ShowsOnlyOnThePrimaryMonitorAndFollowsIt)
         }
         Show(place.Picture, place.At);
         EXPECT_TRUE(ScreenShows(screenRect_)) << "picture " << place.Picture << " at " << place.At;
+        if (GetParam() == TMode::Composited) {
+            // A Wayland compositor shows the window's whole buffer, whatever its shape: the window is only
+            // the part on the monitor, and unmapped while no part lies there.
+            const TRect part = Intersection(Bounds(place.At.X, place.At.Y, kWidth, kHeight), place.Primary);
+            desktop_.Sync();
+            XWindowAttributes attributes{};
+            ASSERT_TRUE(XGetWindowAttributes(Other(), SpriteHandle(), &attributes));
+            EXPECT_EQ(attributes.map_state == IsViewable, !part.IsEmpty()) << "picture at " << place.At;
+            if (!part.IsEmpty()) {
+                EXPECT_EQ(Bounds(attributes.x, attributes.y, attributes.width, attributes.height), part)
+                    << "picture at " << place.At;
+            }
+        }
         if (place.At == Point(700, 570)) {
             SaveScreen("primary-monitor");
         }
