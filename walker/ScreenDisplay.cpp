@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/Format.h"
 #include "desktop/Desktop.h"
 #include "toolkit/Graphics.h"
 #include "walker/Walker.h"
@@ -255,15 +256,12 @@ void TScreenDisplay::Lost(const Exception& failure)
         const auto left = desktop.CreateRectRgnIndirect(walker_.SpriteRect(walker_.LastPos));
         desktop.RedrawWindow(left.get());
     }
-    std::string text = failure.what();
+    const std::string text = failure.what();
     if (std::find(reported_.begin(), reported_.end(), text) != reported_.end()) {
         return;
     }
     reported_.push_back(text);
-    if (!text.empty() && text.back() != '.') {
-        text += '.';
-    }
-    throw Exception(text + " The walker walks on, unseen until the screen can be drawn on again.");
+    throw Exception(Sentence(text) + " The walker walks on, unseen until the screen can be drawn on again.");
 }
 
 void TScreenDisplay::WipeScreen()

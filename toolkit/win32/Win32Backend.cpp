@@ -236,6 +236,8 @@ struct TWin32WindowBackend::TImpl {
     // The form laid out for ppi, its window's top-left at at; its buttons follow.
     void Rescale(TFormRecord& record, int32_t ppi, POINT at);
     HWND HandleOf(const TBitBtn* button) const;
+    // The button whose window is hwnd; null for any other window.
+    TBitBtn* ButtonAt(HWND hwnd) const;
 
     static LRESULT FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     static LRESULT TimerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -300,10 +302,8 @@ LRESULT TWin32WindowBackend::TImpl::FormProc(HWND hwnd, UINT message, WPARAM wpa
     case WM_ACTIVATE:
         // The button that had the focus has it again when the window comes back.
         if (LOWORD(wparam) == WA_INACTIVE) {
-            for (auto& entry : active->Buttons) {
-                if (entry.second->Handle == ::GetFocus()) {
-                    form.SetFocusedButton(entry.first);
-                }
+            if (TBitBtn* focused = active->ButtonAt(::GetFocus())) {
+                form.SetFocusedButton(focused);
             }
         }
         break;
@@ -316,22 +316,19 @@ LRESULT TWin32WindowBackend::TImpl::FormProc(HWND hwnd, UINT message, WPARAM wpa
     }
     case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
-        for (auto& entry : active->Buttons) {
-            if (entry.second->Handle == item->hwndItem) {
-                Application->Call([&] { PaintButton(*item, *entry.second); });
-                return TRUE;
-            }
+        if (TBitBtn* button = active->ButtonAt(item->hwndItem)) {
+            TButtonRecord& drawn = *active->Buttons.at(button);
+            Application->Call([&] { PaintButton(*item, drawn); });
+            return TRUE;
         }
         break;
     }
     case WM_COMMAND:
         // An owner-drawn button reports a quick second press as a double click; it is a press too.
         if (HIWORD(wparam) == BN_CLICKED || HIWORD(wparam) == BN_DOUBLECLICKED) {
-            for (auto& entry : active->Buttons) {
-                if (entry.second->Handle == reinterpret_cast<HWND>(lparam)) {
-                    entry.first->Click();
-                    return 0;
-                }
+            if (TBitBtn* button = active->ButtonAt(reinterpret_cast<HWND>(lparam))) {
+                button->Click();
+                return 0;
             }
         }
         break;
@@ -505,6 +502,19 @@ HWND TWin32WindowBackend::TImpl::HandleOf(const TBitBtn* button) const
     return it == Buttons.end() ? nullptr : it->second->Handle;
 }
 
+TBitBtn* TWin32WindowBackend::TImpl::ButtonAt(HWND hwnd) const
+{
+    if (!hwnd) {
+        return nullptr;
+    }
+    for (const auto& entry : Buttons) {
+        if (entry.second->Handle == hwnd) {
+            return entry.first;
+        }
+    }
+    return nullptr;
+}
+
 void TWin32WindowBackend::DestroyFormWindow(TForm& form)
 {
     auto it = impl_->Forms.find(&form);
@@ -653,10 +663,8 @@ bool TWin32WindowBackend::PreTranslate(const void* message)
     }
     if (msg.wParam == VK_TAB) {
         TForm& form = *record->Form;
-        for (auto& entry : impl_->Buttons) {
-            if (entry.second->Handle == msg.hwnd) {
-                form.SetFocusedButton(entry.first);
-            }
+        if (TBitBtn* focused = impl_->ButtonAt(msg.hwnd)) {
+            form.SetFocusedButton(focused);
         }
         form.FocusNextButton((::GetKeyState(VK_SHIFT) & 0x8000) == 0);
         if (HWND next = impl_->HandleOf(form.FocusedButton())) {
@@ -667,11 +675,7 @@ bool TWin32WindowBackend::PreTranslate(const void* message)
     TBitBtn* target = nullptr;
     if (msg.wParam == VK_RETURN) {
         // Enter presses the focused button, or else the default one.
-        for (auto& entry : impl_->Buttons) {
-            if (entry.second->Handle == msg.hwnd) {
-                target = entry.first;
-            }
-        }
+        target = impl_->ButtonAt(msg.hwnd);
         if (!target) {
             target = record->Form->DefaultButton();
         }
